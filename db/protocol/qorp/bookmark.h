@@ -1,0 +1,23 @@
+#pragma once
+// The bookmark of a record: position data of at most 112 bytes, of which a
+// table handle uses its bookmark length.
+
+#include <cstddef>
+
+constexpr std::size_t BOOKMARK_SIZE = 112;
+
+struct BOOKMARK
+{
+    unsigned char val[BOOKMARK_SIZE] = {};
+    bool isEmpty = true;
+};
+
+namespace hvn {
+namespace db {
+namespace protocol {
+namespace qorp {
+typedef ::BOOKMARK bookmark_qv;
+}  // namespace qorp
+}  // namespace protocol
+}  // namespace db
+}  // namespace hvn
