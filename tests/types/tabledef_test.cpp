@@ -147,6 +147,12 @@ TEST(Tabledef, InUseKeepsTheLayout)
     block->calcReclordlen(true);
     EXPECT_EQ(8, block->recordlen());
     EXPECT_EQ(0, block->inUse());
+
+    // A variable-length table keeps the fixed part it was given.
+    block->flags.all = TABLEFLAG_VAR_LEN;
+    block->fixedRecordLen = 2;
+    block->calcReclordlen(false);
+    EXPECT_EQ(2, +block->fixedRecordLen);
 }
 
 TEST(Tabledef, NullKeys)

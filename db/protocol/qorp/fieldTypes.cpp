@@ -71,12 +71,22 @@ const typeInfo TYPES[] = {
     {ft_nullindicator, "Nullindicator", 1, false, 0, 0, 0, -1},
 };
 
+// Rows by code: the field conversions ask for every value they touch.
 const typeInfo* find(int type)
 {
-    for (const typeInfo& t : TYPES)
-        if (t.code == type)
-            return &t;
-    return nullptr;
+    struct index
+    {
+        index()
+        {
+            for (const typeInfo*& r : rows)
+                r = nullptr;
+            for (const typeInfo& t : TYPES)
+                rows[t.code] = &t;
+        }
+        const typeInfo* rows[256];
+    };
+    static const index byCode;
+    return type >= 0 && type < 256 ? byCode.rows[type] : nullptr;
 }
 
 }  // namespace
