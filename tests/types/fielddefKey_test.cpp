@@ -12,6 +12,7 @@
 using namespace hvn::db::protocol::qorp;
 using qvtest::makeField;
 using hvn::db::blobHeader;
+namespace layout = hvn::db::layout;
 
 namespace {
 
@@ -102,6 +103,27 @@ TEST(FielddefKey, UnPackCopyTakesTheUsedBytes)
     EXPECT_EQ(4u, f.unPackCopy(to, from));
 }
 
+namespace {
+
+// A long-value reply header laid out as the library returns it.
+struct replyHeader
+{
+    explicit replyHeader(std::uint16_t rows, std::uint16_t fields, const void* first)
+    {
+        std::memcpy(bytes + layout::BLOB_HEADER_ROWS, &rows, 2);
+        std::memcpy(bytes + layout::BLOB_HEADER_FIELD_COUNT, &fields, 2);
+        std::uint64_t next = reinterpret_cast<std::uintptr_t>(first);
+        std::memcpy(bytes + layout::BLOB_HEADER_NEXT_FIELD, &next, 8);
+    }
+    const blobHeader* header() const { return reinterpret_cast<const blobHeader*>(bytes); }
+    std::uint16_t curRow() const { std::uint16_t v; std::memcpy(&v, bytes + layout::BLOB_HEADER_CUR_ROW, 2); return v; }
+    std::uint64_t next() const { std::uint64_t v; std::memcpy(&v, bytes + layout::BLOB_HEADER_NEXT_FIELD, 8); return v; }
+
+    std::uint8_t bytes[layout::BLOB_HEADER_SIZE] = {};
+};
+
+}  // namespace
+
 TEST(FielddefKey, LongValuesFromAReply)
 {
     // A reply of one row with two long values: "abc" and an empty one.
@@ -109,35 +131,37 @@ TEST(FielddefKey, LongValuesFromAReply)
     std::uint8_t* e1 = reply.data();
     std::uint32_t n1 = 3;
     std::memcpy(e1, &n1, 4);
-    std::memcpy(e1 + hvn::db::layout::BLOB_VALUE_HEADER, "abc", 3);
-    std::uint8_t* e2 = e1 + hvn::db::layout::BLOB_VALUE_HEADER + 3;  // length 0
-    blobHeader hd = blobHeader();
-    hd.rows = 1;
-    hd.fieldCount = 2;
-    hd.nextField = reinterpret_cast<std::uintptr_t>(e1);
+    std::memcpy(e1 + layout::BLOB_VALUE_HEADER, "abc", 3);
+    std::uint8_t* e2 = e1 + layout::BLOB_VALUE_HEADER + 3;  // length 0
+    replyHeader hd(1, 2, e1);
 
     fielddef text = makeField(ft_mytext, 9);
     std::uint8_t f1[9], f2[9];
     std::memset(f1, 0xEE, 9);
     std::memset(f2, 0xEE, 9);
     std::uint8_t store[16] = {};
-    std::uint8_t* to = text.setBlobFieldPointer(f1, &hd, store, 0);
+    std::uint8_t* to = text.setBlobFieldPointer(f1, hd.header(), store, 0);
     EXPECT_EQ(store + 3, to);
     EXPECT_EQ(3, f1[0]);
     EXPECT_EQ(store, text.blobDataPtr(f1));
     EXPECT_EQ(0, std::memcmp(store, "abc", 3));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e2), +hd.nextField);
-    EXPECT_EQ(0, +hd.curRow);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e2), hd.next());
+    EXPECT_EQ(0, hd.curRow());
 
-    to = text.setBlobFieldPointer(f2, &hd, to, 1);
+    to = text.setBlobFieldPointer(f2, hd.header(), to, 1);
     EXPECT_EQ(store + 3, to);
     EXPECT_EQ(0, f2[0]);
     EXPECT_EQ(nullptr, text.blobDataPtr(f2));
-    EXPECT_EQ(1, +hd.curRow);
+    EXPECT_EQ(1, hd.curRow());
 
     // Past the last row nothing changes.
     std::memset(f1, 0xEE, 9);
-    EXPECT_EQ(to, text.setBlobFieldPointer(f1, &hd, to, 0));
+    EXPECT_EQ(to, text.setBlobFieldPointer(f1, hd.header(), to, 0));
     EXPECT_EQ(0xEE, f1[0]);
-    EXPECT_EQ(1, +hd.curRow);
+    EXPECT_EQ(1, hd.curRow());
+
+    // Without a copy buffer the field points into the reply.
+    replyHeader again(1, 2, e1);
+    EXPECT_EQ(nullptr, text.setBlobFieldPointer(f1, again.header(), nullptr, 0));
+    EXPECT_EQ(e1 + layout::BLOB_VALUE_HEADER, text.blobDataPtr(f1));
 }

@@ -1,7 +1,6 @@
 // Definitions built through the API against hand-written byte images.
 #include "db/protocol/qorp/bookmark.h"
 #include "db/protocol/qorp/qorpSchema.h"
-#include "db/protocol/qorp/sharedLayout.h"
 
 #include "testSupport.h"
 
@@ -52,12 +51,11 @@ TEST(Golden, RecordSizes)
 {
     static_assert(sizeof(tabledef) == 388 && sizeof(fielddef) == 124 && sizeof(fielddef_t<20>) == 80 &&
                       sizeof(keydef) == 26 && sizeof(keySegment) == 3 && sizeof(FLAGS) == 2 &&
-                      sizeof(bitset) == 8 && sizeof(BOOKMARK) == 113 &&
-                      sizeof(hvn::db::blobHeader) == 18,
+                      sizeof(bitset) == 8 && sizeof(BOOKMARK) == 113,
                   "record sizes");
     BOOKMARK bm;
-    EXPECT_TRUE(bm.isEmpty());
-    EXPECT_EQ(offsetof(BOOKMARK, empty), 112u);
+    EXPECT_TRUE(bm.isEmpty);
+    EXPECT_EQ(offsetof(BOOKMARK, isEmpty), 112u);
 }
 
 TEST(Golden, TableDefinitionBlock)

@@ -1,22 +1,24 @@
 #pragma once
-// BOOKMARK: the position of a record in a table file, as the engine gives it
-// (the first bookmark-length bytes of `val` are used), and whether it is
-// empty.  113 bytes, packed: 112 position bytes, then the empty flag.  Shared
-// by the table handle, the typed table and the PHP layer.
+// The bookmark of a record: position data of at most 112 bytes, of which a
+// table handle uses its bookmark length.
 
-#include <cstring>
+#include <cstddef>
 
-#pragma pack(push, 1)
+constexpr std::size_t BOOKMARK_SIZE = 112;
+
 struct BOOKMARK
 {
-    static const unsigned int SIZE = 112;
-
-    unsigned char val[SIZE];
-    bool empty;
-
-    BOOKMARK() : empty(true) { std::memset(val, 0, sizeof(val)); }
-
-    bool isEmpty() const { return empty; }
+    unsigned char val[BOOKMARK_SIZE] = {};
+    bool isEmpty = true;
 };
-#pragma pack(pop)
-static_assert(sizeof(BOOKMARK) == 113, "BOOKMARK is 112 bytes and a flag");
+static_assert(sizeof(BOOKMARK) == BOOKMARK_SIZE + 1, "112 position bytes and the empty flag");
+
+namespace hvn {
+namespace db {
+namespace protocol {
+namespace qorp {
+typedef ::BOOKMARK bookmark_qv;
+}  // namespace qorp
+}  // namespace protocol
+}  // namespace db
+}  // namespace hvn

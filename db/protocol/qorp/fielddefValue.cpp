@@ -220,12 +220,21 @@ const std::uint8_t* fielddef::getKeyValueFromKeybuf(const std::uint8_t* kb,
 std::uint8_t* fielddef::setBlobFieldPointer(std::uint8_t* field, const blobHeader* hd,
                                             std::uint8_t* to, int fieldNum) const
 {
-    if (!hd || hd->curRow >= hd->rows || !hd->nextField)
+    if (!hd)
         return to;
-    // The reply header belongs to the library, which lets readers advance it.
-    blobHeader* h = const_cast<blobHeader*>(hd);
-    const std::uint8_t* entry = reinterpret_cast<const std::uint8_t*>(
-        static_cast<std::uintptr_t>(h->nextField));
+    // The header is read and advanced through its shared layout; the library
+    // that owns it lets readers advance it.
+    std::uint8_t* h = reinterpret_cast<std::uint8_t*>(const_cast<blobHeader*>(hd));
+    std::uint16_t rows, fieldCount, curRow;
+    std::uint64_t next;
+    std::memcpy(&rows, h + layout::BLOB_HEADER_ROWS, sizeof(rows));
+    std::memcpy(&fieldCount, h + layout::BLOB_HEADER_FIELD_COUNT, sizeof(fieldCount));
+    std::memcpy(&curRow, h + layout::BLOB_HEADER_CUR_ROW, sizeof(curRow));
+    std::memcpy(&next, h + layout::BLOB_HEADER_NEXT_FIELD, sizeof(next));
+    if (curRow >= rows || !next)
+        return to;
+
+    const std::uint8_t* entry = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(next));
     std::uint32_t size;
     std::memcpy(&size, entry, sizeof(size));
     const std::uint8_t* data = entry + layout::BLOB_VALUE_HEADER;
@@ -249,10 +258,13 @@ std::uint8_t* fielddef::setBlobFieldPointer(std::uint8_t* field, const blobHeade
         storePtr(field + n, stored);
     }
 
-    h->nextField = static_cast<std::uint64_t>(
-        reinterpret_cast<std::uintptr_t>(entry + layout::BLOB_VALUE_HEADER + size));
-    if (fieldNum == h->fieldCount - 1)
-        ++h->curRow;
+    next = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data + size));
+    std::memcpy(h + layout::BLOB_HEADER_NEXT_FIELD, &next, sizeof(next));
+    if (fieldNum == fieldCount - 1)
+    {
+        ++curRow;
+        std::memcpy(h + layout::BLOB_HEADER_CUR_ROW, &curRow, sizeof(curRow));
+    }
     return to;
 }
 

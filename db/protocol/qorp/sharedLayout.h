@@ -68,6 +68,10 @@ typedef void* (*DDBA_PTR)(void* tb, unsigned int size);
 constexpr std::size_t BLOB_HEADER_SIZE = 18;
 constexpr std::size_t BLOB_VALUE_HEADER = 8;
 constexpr std::size_t BLOB_REPLY_SIZE = 8;
+constexpr std::size_t BLOB_HEADER_ROWS = 4;        // offsets of the header fields above
+constexpr std::size_t BLOB_HEADER_FIELD_COUNT = 6;
+constexpr std::size_t BLOB_HEADER_CUR_ROW = 8;
+constexpr std::size_t BLOB_HEADER_NEXT_FIELD = 10;
 
 // A long-value field (types 50, 51, 60, 61) of a record image occupies `len`
 // bytes (9 to 12): the little-endian data length in its first len - 8 bytes,
@@ -76,20 +80,5 @@ constexpr std::size_t BLOB_REPLY_SIZE = 8;
 constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 
 }  // namespace layout
-
-#pragma pack(push, 1)
-/// The long-value header above as a record.  Readers take values with
-/// fielddef::setBlobFieldPointer, which advances nextField and curRow.
-struct blobHeader
-{
-    std::uint32_t dataSize;   // total length of the values
-    std::uint16_t rows;       // row count
-    std::uint16_t fieldCount; // values per row
-    std::uint16_t curRow;     // current row, below rows
-    std::uint64_t nextField;  // address of the next value
-};
-#pragma pack(pop)
-static_assert(sizeof(blobHeader) == layout::BLOB_HEADER_SIZE, "blobHeader layout");
-
 }  // namespace db
 }  // namespace hvn
