@@ -11,6 +11,7 @@ struct BOOKMARK
     unsigned char val[BOOKMARK_SIZE] = {};
     bool isEmpty = true;
 };
+static_assert(sizeof(BOOKMARK) == BOOKMARK_SIZE + 1, "112 position bytes and the empty flag");
 
 namespace hvn {
 namespace db {
