@@ -104,10 +104,38 @@ void Engine::closeSession(SessionId session)
     }
 }
 
+namespace {
+
+// Whether `bias` is one the operation `base` takes: lock biases on reads, the
+// conflict check on update and delete, transaction kinds on a begin.
+bool knownBias(unsigned base, unsigned bias)
+{
+    if (bias == 0)
+        return true;
+    switch (base) {
+    case op::GET_EQUAL: case op::GET_NEXT: case op::GET_PREV: case op::GET_GT: case op::GET_GE:
+    case op::GET_LT: case op::GET_LE: case op::GET_FIRST: case op::GET_LAST: case op::GET_DIRECT:
+    case op::STEP_NEXT: case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV:
+    case op::GET_BY_PERCENTAGE:
+        return bias <= 500 || bias == 5200;
+    case op::UPDATE: case op::DELETE:
+        return bias == 100;
+    case op::BEGIN_TRN:
+        return bias == 1000 || bias == 2000 || bias == 3000 || bias == 1200 || bias == 1400 ||
+               bias == 2400 || bias == 3400 || bias == 2800;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 short Engine::Impl::dispatch(Request& r)
 {
     const unsigned base = r.op % 100;
     const unsigned bias = r.op - base;
+    if (!knownBias(base, bias))
+        return status::NOT_SUPPORTED;
     switch (base) {
     case op::OPEN: return opOpen(r);
     case op::CLOSE: return opClose(r);
