@@ -183,8 +183,18 @@ struct Engine::Impl {
     short changeBody(Handle& h, const std::string& record, bool& keyMoved);
     short deleteBody(Handle& h);
     void forgetKeys(Client& c, Attached& a);
+    /// Writes a found record (and, when `logical`, its key image) to the
+    /// caller and makes it the handle's current record; `entry` (may be NULL)
+    /// is its entry in key `keyNum`.
+    short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const unsigned char* data, std::size_t size,
+                  const unsigned char* entry, std::size_t entrySize, bool logical);
     short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const std::string& data,
-                  const std::string* entry, bool logical);
+                  const std::string* entry, bool logical)
+    {
+        return deliver(r, h, keyNum, id, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       entry ? reinterpret_cast<const unsigned char*>(entry->data()) : nullptr,
+                       entry ? entry->size() : 0, logical);
+    }
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // read in progress (its cursor) so that a run of get-next or step-next calls
 // steps on instead of searching again, for as long as nothing was written to
 // the file and the SQL transaction is the same.
+#include <cstring>
 #include <vector>
 
 #include "engine/core/engineImpl.h"
@@ -89,26 +90,28 @@ short Engine::Impl::lockFor(Handle& h, std::int64_t id, unsigned bias)
     return status::SUCCESS;
 }
 
-short Engine::Impl::deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const std::string& data,
-                            const std::string* entry, bool logical)
+short Engine::Impl::deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const unsigned char* data,
+                            std::size_t size, const unsigned char* entry, std::size_t entrySize, bool logical)
 {
     if (logical) {
+        // The caller checked that the key buffer holds the image.
         const Key* k = h.att->meta.spec.key(keyNum);
-        std::string padded = data;
-        if (padded.size() < h.att->meta.spec.recordLength)
+        if (size >= h.att->meta.spec.recordLength) {
+            keyImage(*k, data, r.key);
+        } else {
+            std::string padded(reinterpret_cast<const char*>(data), size);
             padded.resize(h.att->meta.spec.recordLength, '\0');
-        std::vector<unsigned char> image(k->imageLength());
-        keyImage(*k, reinterpret_cast<const unsigned char*>(padded.data()), image.data());
-        r.replyKey(image.data(), image.size());  // room checked before the read
+            keyImage(*k, reinterpret_cast<const unsigned char*>(padded.data()), r.key);
+        }
     }
-    const bool fits = r.reply(data.data(), data.size());
+    const bool fits = r.reply(data, size);
     h.hasRecord = true;
     h.recordGone = false;
     h.rowid = id;
     h.hasEntry = logical && entry;
     h.entryKey = keyNum;
     if (h.hasEntry)
-        h.entry = *entry;
+        h.entry.assign(reinterpret_cast<const char*>(entry), entrySize);
     return fits ? status::SUCCESS : status::BUFFER_TOO_SMALL;
 }
 
@@ -201,11 +204,12 @@ short Engine::Impl::opGet(Request& r, unsigned base, unsigned bias)
         return base == op::GET_EQUAL ? status::NOT_FOUND : status::END_OF_FILE;
     }
     cur.live = true;
-    std::string entry = cur.stmt->stringAt(0);
+    const unsigned char* entry = cur.stmt->blobAt(0);
+    const std::size_t entrySize = cur.stmt->sizeAt(0);
     const std::int64_t id = cur.stmt->intAt(1);
     if (base == op::GET_EQUAL) {
-        const std::size_t n = entry.size() - (k->duplicates() ? DUPLICATE_SEQUENCE_LENGTH : 0);
-        if (entry.size() < target.size() || n != target.size() || entry.compare(0, n, target) != 0) {
+        const std::size_t n = entrySize - (k->duplicates() ? DUPLICATE_SEQUENCE_LENGTH : 0);
+        if (entrySize < target.size() || n != target.size() || std::memcmp(entry, target.data(), n) != 0) {
             h.dropCursor();
             return status::NOT_FOUND;
         }
@@ -214,7 +218,7 @@ short Engine::Impl::opGet(Request& r, unsigned base, unsigned bias)
         h.dropCursor();
         return st;
     }
-    return deliver(r, h, k->number, id, cur.stmt->stringAt(2), &entry, true);
+    return deliver(r, h, k->number, id, cur.stmt->blobAt(2), cur.stmt->sizeAt(2), entry, entrySize, true);
 }
 
 short Engine::Impl::opStep(Request& r, unsigned base, unsigned bias)
@@ -271,7 +275,7 @@ short Engine::Impl::opStep(Request& r, unsigned base, unsigned bias)
         h.dropCursor();
         return st;
     }
-    return deliver(r, h, -1, id, cur.stmt->stringAt(2), nullptr, false);
+    return deliver(r, h, -1, id, cur.stmt->blobAt(2), cur.stmt->sizeAt(2), nullptr, 0, false);
 }
 
 short Engine::Impl::opGetPosition(Request& r)
