@@ -1,6 +1,6 @@
 // A second process for the durability test: commits a transaction over two
-// files and a few single inserts, then opens another transaction, says
-// "ready" and waits to be killed.
+// files and a few single inserts, then opens another transaction, locks a
+// record, says "ready" and waits to be killed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,6 +44,9 @@ int main(int argc, char** argv)
     for (std::uint32_t i = 1000; i < 1300; ++i)
         if (a.insert(rec(i)) || b.insert(rec(i)))
             return 10;
+    // A record lock held by this process: another process must see it.
+    if (b.seek(5 + 200, 0, le(5, 4)))
+        return 11;
     std::puts("ready");
     std::fflush(stdout);
     for (;;)

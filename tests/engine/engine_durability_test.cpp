@@ -1,5 +1,5 @@
 // Durability: a process killed with SIGKILL leaves every record it committed
-// and nothing of the transaction it had open.
+// and nothing of the transaction it had open; its locks end with it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,12 +40,19 @@ TEST(EngineDurability, KilledProcessKeepsCommittedRecordsOnly)
     ::close(out[0]);
     ASSERT_GT(n, 0) << "the child ended before it was ready";
     ASSERT_EQ(std::string(buf, 5), "ready");
+    ClientId client(3);
+    {
+        Table t(fn, &client);
+        ASSERT_EQ(t.open(b), 0);
+        EXPECT_EQ(t.seek(5 + 200, 0, le(5, 4)), 84) << "the other process holds the lock";
+        EXPECT_EQ(t.seek(5, 0, le(5, 4)), 0) << "and its open transaction lets others read";
+        t.close();
+    }
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    ClientId client(3);
     for (const std::string& p : {a, b}) {
         Table t(fn, &client);
         ASSERT_EQ(t.open(p), 0);
@@ -57,6 +64,7 @@ TEST(EngineDurability, KilledProcessKeepsCommittedRecordsOnly)
         for (std::size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(ids[i], i + 1);
         // the file takes new work at once: the dead process holds nothing
+        EXPECT_EQ(t.seek(5 + 200, 0, le(5, 4)), 0);
         std::vector<unsigned char> r = le(5000, 4);
         r.resize(16, 0);
         EXPECT_EQ(t.insert(r), 0);
