@@ -251,3 +251,78 @@ TEST_F(EngineFiles, BothLibraryNamesServeTheEngine)
     EXPECT_EQ(t.insert(rec(42)), 0);
     EXPECT_EQ(t.close(), 0);
 }
+
+TEST_F(EngineFiles, OneClientUsesMoreFilesThanOneConnectionAttaches)
+{
+    constexpr int FILES = 14;
+    std::vector<std::unique_ptr<Table>> tables;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string p = dir.file("many" + std::to_string(i) + ".dat");
+        ASSERT_EQ(createFile(fn, p, simpleSpec()), 0);
+        tables.emplace_back(new Table(fn, &c1));
+        ASSERT_EQ(tables.back()->open(p), 0) << i;
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < FILES; ++i)
+            ASSERT_EQ(tables[i]->insert(rec(100 * round + i)), 0) << i;
+    // positions survive while other files take the connection's places
+    ASSERT_EQ(tables[0]->call(12, 0), 0);
+    for (int i = 1; i < FILES; ++i)
+        ASSERT_EQ(tables[i]->call(12, 0), 0);
+    ASSERT_EQ(tables[0]->call(6, 0), 0);
+    EXPECT_EQ(tables[0]->u32(), 100u);
+    auto trn = [&](unsigned short op) {
+        unsigned int len = 0;
+        return fn(op, nullptr, nullptr, &len, nullptr, 0, 0, c1.bytes);
+    };
+    // a transaction over files the connection holds
+    ASSERT_EQ(trn(19), 0);
+    for (int i : {11, 12, 13})
+        ASSERT_EQ(tables[i]->insert(rec(500 + i)), 0);
+    ASSERT_EQ(trn(20), 0);
+    // one that reaches a file the connection had to let go after it wrote:
+    // refused as locked, and the abort leaves nothing of it
+    ASSERT_EQ(trn(19), 0);
+    ASSERT_EQ(tables[12]->insert(rec(600)), 0);
+    EXPECT_EQ(tables[2]->insert(rec(601)), 85);
+    ASSERT_EQ(trn(21), 0);
+    for (int i = 0; i < FILES; ++i) {
+        int n = 0;
+        for (short st = tables[i]->call(33, 0); st == 0; st = tables[i]->call(24, 0))
+            ++n;
+        EXPECT_EQ(n, i >= 11 ? 3 : 2) << i;
+        EXPECT_EQ(tables[i]->close(), 0);
+    }
+}
+
+TEST_F(EngineFiles, ChangesByAnotherHandleAreSeenAndNotOverwritten)
+{
+    Table t1(fn, &c1), t2(fn, &c2);
+    ASSERT_EQ(t1.open(a), 0);
+    ASSERT_EQ(t2.open(a), 0);
+    for (std::uint32_t id : {1, 2, 3})
+        ASSERT_EQ(t1.insert(rec(id)), 0);
+    ASSERT_EQ(t1.seek(5, 0, le(2, 4)), 0);
+    ASSERT_EQ(t2.seek(5, 0, le(2, 4)), 0);
+    std::vector<unsigned char> changed = rec(2);
+    changed[8] = 'x';
+    ASSERT_EQ(t2.update(changed), 0);
+    std::vector<unsigned char> mine = rec(2);
+    mine[8] = 'y';
+    EXPECT_EQ(t1.update(mine), 80) << "the record changed since this handle read it";
+    EXPECT_EQ(t1.call(4, 0), 80);
+    ASSERT_EQ(t1.seek(5, 0, le(2, 4)), 0);
+    EXPECT_EQ(t1.record()[8], 'x') << "the other handle's change is seen";
+    EXPECT_EQ(t1.update(mine), 0) << "after reading it again";
+    EXPECT_EQ(t1.update(mine), 0) << "its own change is no conflict";
+    // deleted by the other handle: next and previous go on around it
+    ASSERT_EQ(t2.seek(5, 0, le(2, 4)), 0);
+    ASSERT_EQ(t2.call(4, 0), 0);
+    EXPECT_EQ(t1.update(mine), 8);
+    ASSERT_EQ(t1.call(6, 0), 0);
+    EXPECT_EQ(t1.u32(), 3u);
+    ASSERT_EQ(t1.call(7, 0), 0);
+    EXPECT_EQ(t1.u32(), 1u);
+    ASSERT_EQ(t1.insert(rec(9)), 0);
+    EXPECT_EQ(t1.update(rec(9)), 0) << "nor is the record it inserted";
+}
