@@ -24,7 +24,7 @@ public:
     // The data buffer comes from the C heap: a bookmark read may grow it.
     explicit Handle(nsdatabase* db) : testTable(db)
     {
-        setData(std::realloc(m_pdata, BUF_SIZE));
+        nstable::setData(std::realloc(m_pdata, BUF_SIZE));
         std::memset(m_pdata, 0, BUF_SIZE);
         setBuflen(BUF_SIZE);
         setKeybuf(key);
