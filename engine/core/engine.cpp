@@ -1,23 +1,242 @@
+// The engine object: sessions, position blocks and the dispatch of requests.
 #include "engine/core/engine.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/core/engineImpl.h"
+#include "engine/core/status.h"
 
 namespace hvn {
 namespace engine {
 
-struct Engine::Impl {
-    SessionId nextSession = 1;
-};
+namespace {
+
+// Bytes 0 to 11 of a position block: a mark, the handle number and a random
+// check value, so that a zeroed, stale or forged block names no handle.
+constexpr unsigned char POSBLK_MARK[4] = {'Q', 'V', 'E', 1};
+constexpr std::size_t POSBLK_HANDLE = 4;
+constexpr std::size_t POSBLK_CHECK = 8;
+constexpr std::size_t POSBLK_OWNED = 12;
+
+}  // namespace
+
+Engine::Impl::Impl()
+{
+    nonceState = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+                 static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
+    if (!nonceState)
+        nonceState = 1;
+    reaper = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            bool scopes = false;
+            for (auto& e : clients)
+                scopes = scopes || e.second->readScope;
+            if (scopes)
+                reaperWake.wait_for(lock, std::chrono::milliseconds(5));
+            else
+                reaperWake.wait(lock);
+            expireScopes(false);
+        }
+    });
+}
+
+Engine::Impl::~Impl()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        while (!clients.empty())
+            dropClient(clients.begin()->second.get());
+    }
+    reaperWake.notify_all();
+    reaper.join();
+}
 
 Engine::Engine() : m_impl(new Impl) {}
 Engine::~Engine() = default;
 
-short Engine::call(SessionId, unsigned short, void*, void*, unsigned int*, void*,
-                   unsigned short, char, const unsigned char*)
+short Engine::call(SessionId session, unsigned short op, void* posblk, void* data, unsigned int* datalen,
+                   void* keybuf, unsigned short keylen, char keynum, const unsigned char* clientId)
 {
-    return 41;
+    Request r;
+    r.session = session;
+    r.op = op;
+    r.posblk = static_cast<unsigned char*>(posblk);
+    r.data = static_cast<unsigned char*>(data);
+    r.datalen = datalen;
+    r.key = static_cast<unsigned char*>(keybuf);
+    r.keylen = keylen;
+    r.keynum = static_cast<signed char>(keynum);
+    r.clientId = clientId;
+    try {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        if (!m_impl->sessions.count(session))
+            return status::FILE_NOT_OPEN;
+        return m_impl->dispatch(r);
+    } catch (...) {
+        // Memory exhaustion and the like: reported, never thrown to C callers.
+        return status::IO_ERROR;
+    }
 }
 
-SessionId Engine::openSession() { return m_impl->nextSession++; }
-void Engine::closeSession(SessionId) {}
+SessionId Engine::openSession()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    SessionId id = m_impl->nextSession++;
+    m_impl->sessions.insert(id);
+    return id;
+}
+
+void Engine::closeSession(SessionId session)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (session == DEFAULT_SESSION || !m_impl->sessions.erase(session))
+        return;
+    for (auto it = m_impl->clients.begin(); it != m_impl->clients.end();) {
+        Client* c = it->second.get();
+        ++it;
+        if (c->session == session)
+            m_impl->dropClient(c);
+    }
+}
+
+short Engine::Impl::dispatch(Request& r)
+{
+    const unsigned base = r.op % 100;
+    const unsigned bias = r.op - base;
+    switch (base) {
+    case op::OPEN: return opOpen(r);
+    case op::CLOSE: return opClose(r);
+    case op::INSERT: return opInsert(r);
+    case op::UPDATE: return opUpdate(r);
+    case op::DELETE: return opDelete(r);
+    case op::GET_EQUAL: case op::GET_NEXT: case op::GET_PREV: case op::GET_GT: case op::GET_GE:
+    case op::GET_LT: case op::GET_LE: case op::GET_FIRST: case op::GET_LAST:
+        return opGet(r, base, bias);
+    case op::CREATE: return opCreate(r);
+    case op::STAT: return opStat(r);
+    case op::DIRECTORY: return opDirectory(r);
+    case op::BEGIN_TRN: return opBeginTrn(r);
+    case op::END_TRN: return opEndTrn(r, true);
+    case op::ABORT_TRN: return opEndTrn(r, false);
+    case op::GET_POSITION: return opGetPosition(r);
+    case op::GET_DIRECT: return opGetDirect(r, bias);
+    case op::STEP_NEXT: case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV:
+        return opStep(r, base, bias);
+    case op::STOP: case op::RESET: return opReset(r);
+    case op::VERSION: return opVersion(r);
+    case op::UNLOCK: return opUnlock(r);
+    case op::SET_OWNER: return opOwner(r, true);
+    case op::CLEAR_OWNER: return opOwner(r, false);
+    case op::CREATE_INDEX: return opCreateIndex(r);
+    case op::DROP_INDEX: return opDropIndex(r);
+    case op::INSERT_EXTENDED: return opInsertExtended(r);
+    case op::GET_BY_PERCENTAGE: return opPercentage(r, false, bias);
+    case op::FIND_PERCENTAGE: return opPercentage(r, true, bias);
+    default:
+        // Extended reads, continuous operation and every extension code.
+        return status::NOT_SUPPORTED;
+    }
+}
+
+Handle* Engine::Impl::handleOf(Request& r, short& st)
+{
+    st = status::FILE_NOT_OPEN;
+    if (!r.posblk || std::memcmp(r.posblk, POSBLK_MARK, sizeof POSBLK_MARK) != 0)
+        return nullptr;
+    std::uint32_t id, check;
+    std::memcpy(&id, r.posblk + POSBLK_HANDLE, 4);
+    std::memcpy(&check, r.posblk + POSBLK_CHECK, 4);
+    auto it = handles.find(id);
+    if (it == handles.end() || it->second->nonce != check || it->second->session != r.session)
+        return nullptr;
+    Handle* h = it->second.get();
+    // A read scope that outlived its time ends before the next request, so
+    // this request sees what others committed meanwhile.
+    Client& c = *h->client;
+    if (c.readScope && std::chrono::steady_clock::now() - c.scopeStart >= std::chrono::milliseconds(10))
+        endScope(c);
+    st = status::SUCCESS;
+    return h;
+}
+
+void Engine::Impl::bindHandle(Request& r, Handle& h)
+{
+    std::memcpy(r.posblk, POSBLK_MARK, sizeof POSBLK_MARK);
+    std::memcpy(r.posblk + POSBLK_HANDLE, &h.id, 4);
+    std::memcpy(r.posblk + POSBLK_CHECK, &h.nonce, 4);
+    static_assert(POSBLK_OWNED <= 12, "the engine owns bytes 0 to 11 only");
+}
+
+void Engine::Impl::releaseLocks(Handle& h)
+{
+    SharedFile* f = h.att->file;
+    if (h.singleLock >= 0)
+        f->unlockRecord(h.singleLock, h.id);
+    for (std::int64_t id : h.multiLocks)
+        f->unlockRecord(id, h.id);
+    h.singleLock = -1;
+    h.multiLocks.clear();
+}
+
+void Engine::Impl::closeHandle(Handle& h, Request* r)
+{
+    releaseLocks(h);
+    h.dropCursor();
+    h.navStmts.clear();
+    Client& c = *h.client;
+    const std::uint32_t id = h.id;
+    h.att->file->removeOpen(h.exclusive);
+    c.handles.erase(id);
+    release(c, h.att);
+    if (r && r->posblk)
+        std::memset(r->posblk, 0, POSBLK_OWNED);
+    handles.erase(id);
+}
+
+void Engine::Impl::resetClient(Client* c)
+{
+    // Abort first: the handles' statements belong to the connection.
+    if (c->sqlTxn) {
+        resetCursors(*c);
+        execSql(c->db, "ROLLBACK");
+    }
+    c->sqlTxn = c->readScope = c->userTxn = false;
+    c->written.clear();
+    std::set<std::uint32_t> ids = c->handles;
+    for (std::uint32_t id : ids) {
+        auto it = handles.find(id);
+        if (it != handles.end())
+            closeHandle(*it->second, nullptr);
+    }
+    // Files closed inside the transaction were kept attached.
+    std::set<std::string> paths;
+    for (auto& f : c->files)
+        paths.insert(f.first);
+    for (const std::string& p : paths) {
+        Attached* a = c->files[p].get();
+        a->refs = 1;
+        release(*c, a);
+    }
+}
+
+short Engine::Impl::opReset(Request& r)
+{
+    // A local engine serves many users of one process, so stop and reset end
+    // only what the calling client holds.
+    short st = status::SUCCESS;
+    std::array<unsigned char, 16> key{};
+    if (r.clientId)
+        std::memcpy(key.data(), r.clientId, key.size());
+    auto it = clients.find(std::make_pair(r.session, key));
+    if (it != clients.end())
+        dropClient(it->second.get());
+    return st;
+}
 
 }  // namespace engine
 }  // namespace hvn
