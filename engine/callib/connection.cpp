@@ -1,5 +1,7 @@
 #include "engine/callib/connection.h"
 
+#include <cstring>
+
 #include "engine/callib/resolver.h"
 #include "engine/wire/netStatus.h"
 
@@ -30,9 +32,37 @@ Endpoint endpointOf(const wire::QorpUri& uri)
     return e;
 }
 
+Connection::ClientKey Connection::keyOf(const unsigned char* clientId)
+{
+    ClientKey k;
+    std::memcpy(k.data(), clientId, k.size());
+    return k;
+}
+
+void Connection::noteTransaction(const unsigned char* clientId, bool open)
+{
+    if (open)
+        m_inTransaction.insert(keyOf(clientId));
+    else
+        m_inTransaction.erase(keyOf(clientId));
+}
+
+bool Connection::takeLostTransaction(const unsigned char* clientId)
+{
+    return m_lostTransaction.erase(keyOf(clientId)) != 0;
+}
+
+void Connection::breakLink()
+{
+    m_link.shutdownBoth();
+    m_link.close();
+    m_lostTransaction.insert(m_inTransaction.begin(), m_inTransaction.end());
+    m_inTransaction.clear();
+}
+
 short Connection::open(bool fresh)
 {
-    m_link.close();
+    breakLink();
     std::string host = m_endpoint.host;
     unsigned short port = m_endpoint.port;
     resolve(host, m_endpoint.portText, port, fresh);
@@ -74,15 +104,14 @@ short Connection::roundTrip(const wire::Call& call, wire::Reply& reply)
     if (st) {
         // A request is never sent twice: after any failure the stream's
         // state is unknown, so the link ends here.
-        m_link.close();
+        breakLink();
     }
     return st;
 }
 
 void Connection::drop()
 {
-    m_link.shutdownBoth();
-    m_link.close();
+    breakLink();
 }
 
 }  // namespace callib

@@ -6,8 +6,10 @@
 // Thread-safety: every member but `endpoint` is called with `lock()` held,
 // so a connection carries one round trip at a time.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/wire/frame.h"
@@ -58,13 +60,25 @@ public:
 
     std::mutex& lock() { return m_mutex; }
 
+    /// Transactions: a client identifier whose transaction was open on a
+    /// link that broke has lost it; the server never knew the new link.
+    void noteTransaction(const unsigned char* clientId, bool open);
+    /// True once for an identifier whose transaction a broken link lost.
+    bool takeLostTransaction(const unsigned char* clientId);
+
 private:
+    typedef std::array<unsigned char, 16> ClientKey;
+    static ClientKey keyOf(const unsigned char* clientId);
+    void breakLink();
+
     Endpoint m_endpoint;
     std::mutex m_mutex;
     wire::Socket m_link;
     wire::HelloReply m_hello;
     wire::Bytes m_out;  // kept: a connection reuses its frame buffers
     wire::Bytes m_in;
+    std::set<ClientKey> m_inTransaction;
+    std::set<ClientKey> m_lostTransaction;
 };
 
 }  // namespace callib

@@ -15,6 +15,7 @@ using namespace hvn::db::layout;
 namespace {
 
 const short STATUS_BUFFER_TOO_SMALL = 22;
+enum : unsigned { OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21 };
 
 /// The table's data-buffer callback when the position block names one.
 struct Grower {
@@ -80,11 +81,24 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
     }
 
     std::lock_guard<std::mutex> g(c.lock());
+    const unsigned base = op % 100;
+    if ((base == OP_BEGIN || base == OP_END || base == OP_ABORT) && c.takeLostTransaction(clientId)) {
+        // The transaction went with a broken link: its end cannot commit
+        // it (never replayed), its abort has nothing left to do.
+        if (base == OP_END)
+            return wire::netStatus::ERROR_QV_NET_REMOTE_DISCONNECT;
+        if (base == OP_ABORT)
+            return 0;
+    }
     wire::Reply r;
     if (short st = c.roundTrip(call, r))
         return st;
     if (r.keySent > call.keyLength)
         return wire::netStatus::NET_BAD_SRB_FORMAT;
+    if (base == OP_BEGIN && r.status == 0)
+        c.noteTransaction(clientId, true);
+    else if (base == OP_END || base == OP_ABORT)
+        c.noteTransaction(clientId, false);
 
     short status = r.status;
     if ((r.flags & QORP_REPLY_DATALEN) && datalen) {

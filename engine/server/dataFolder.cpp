@@ -45,20 +45,22 @@ bool DataFolder::validName(const std::string& name)
 
 short DataFolder::tablePath(const std::string& uriOrName, std::string& database, std::string& path) const
 {
+    std::string db = database;
     std::string table = uriOrName;
     if (uriOrName.compare(0, 7, "qorp://") == 0) {
         wire::QorpUri uri;
         if (!wire::parseQorpUri(uriOrName, uri, hvn::db::layout::QORP_DEFAULT_PORT))
             return NO_TABLE_NAME;
-        database = uri.database;
+        db = uri.database;
         table = uri.table;
     }
-    if (!validName(database))
+    if (!validName(db))
         return NO_DATABASE;
     std::error_code ec;
-    const fs::path folder = fs::path(m_root) / database;
+    const fs::path folder = fs::path(m_root) / db;
     if (!fs::is_directory(folder, ec))
         return NO_DATABASE;
+    database = db;
     if (!validName(table))
         return NO_TABLE_NAME;
     path = (folder / table).string();

@@ -19,7 +19,8 @@ public:
     bool prepare(std::string& error) const;
 
     /// The file of a table named by a `qorp://` URI, or by a bare table name
-    /// within `database`.  `database` becomes the URI's database.  0, or 172
+    /// within `database`.  `database` becomes the URI's database once it is
+    /// found to exist.  0, or 172
     /// (no such database), 176 (no or a bad table name).
     short tablePath(const std::string& uriOrName, std::string& database, std::string& path) const;
 

@@ -126,18 +126,9 @@ BTRCALLID_PTR callEntry()
     return entry;
 }
 
-ClientId::ClientId(unsigned short slot)
+unsigned connectionOf(const unsigned char* id)
 {
-    std::memset(bytes, 0, sizeof bytes);
-    bytes[12] = 'G';
-    bytes[13] = 'X';
-    bytes[14] = static_cast<unsigned char>(slot);
-    bytes[15] = static_cast<unsigned char>(slot >> 8);
-}
-
-unsigned ClientId::connection() const
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<unsigned>(bytes[3]) << 24);
+    return id[0] | (id[1] << 8) | (id[2] << 16) | (static_cast<unsigned>(id[3]) << 24);
 }
 
 }  // namespace qvtest

@@ -53,17 +53,7 @@ private:
 BTRCALLID_PTR callEntry();
 void* callLibrarySymbol(const char* name);
 
-/// A client identifier as a database handle makes it: 12 zero bytes, "GX",
-/// the slot number.
-struct ClientId {
-    unsigned char bytes[16];
-    explicit ClientId(unsigned short slot = 1);
-    unsigned connection() const;
-};
-
-/// A 128-byte position block, zeroed.
-struct PosBlock {
-    unsigned char bytes[128] = {};
-};
+/// The connection number the call library wrote into a client identifier.
+unsigned connectionOf(const unsigned char* clientId);
 
 }  // namespace qvtest

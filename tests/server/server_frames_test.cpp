@@ -7,9 +7,12 @@
 
 #include "engine/wire/frame.h"
 #include "engine/wire/netio.h"
-#include "serverProcess.h"
+#include "remoteSupport.h"
 
 using namespace qvtest;
+struct PosBlock {
+    unsigned char bytes[128] = {};
+};
 using namespace hvn::engine::wire;
 using namespace hvn::db::layout;
 

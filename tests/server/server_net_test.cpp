@@ -10,22 +10,15 @@
 #include <thread>
 
 #include "engine/wire/netio.h"
-#include "serverProcess.h"
+#include "remoteSupport.h"
 
 using namespace qvtest;
 
 namespace {
 
-const unsigned short OP_CONNECTION = 78;
-const unsigned short OP_GET_FIRST = 12;
-const unsigned short OP_INSERT = 2;
-
-short connection(ClientId& id, const std::string& uri, char keynum)
-{
-    std::string key = uri;
-    return callEntry()(OP_CONNECTION, nullptr, nullptr, nullptr, &key[0],
-                       static_cast<unsigned short>(key.size() + 1), keynum, id.bytes);
-}
+struct PosBlock {
+    unsigned char bytes[128] = {};
+};
 
 /// A request that needs a connection and no table: get first on a zeroed
 /// block reaches the server and comes back with the core's status.
@@ -58,17 +51,17 @@ TEST_F(NetTest, ConnectWritesConnectionNumberAndServerSettings)
     ClientId a(1), b(2);
     ASSERT_EQ(0, connection(a, server.uri("db"), 0));
     ASSERT_EQ(0, connection(b, server.uri("db"), 3));
-    EXPECT_NE(0u, a.connection());
-    EXPECT_NE(a.connection(), b.connection());
+    EXPECT_NE(0u, connectionOf(a.bytes));
+    EXPECT_NE(connectionOf(a.bytes), connectionOf(b.bytes));
     EXPECT_EQ(3, a.bytes[4] | (a.bytes[5] << 8));  // serializable
     EXPECT_EQ(1, a.bytes[6] | (a.bytes[7] << 8));  // the server's lock-wait seconds
     EXPECT_EQ('G', a.bytes[12]);                    // bytes 12..15 stay the caller's
     EXPECT_EQ(1, a.bytes[14]);
 
     // Connecting again to the same server keeps the connection.
-    const unsigned first = a.connection();
+    const unsigned first = connectionOf(a.bytes);
     ASSERT_EQ(0, connection(a, server.uri("db"), 0));
-    EXPECT_EQ(first, a.connection());
+    EXPECT_EQ(first, connectionOf(a.bytes));
     EXPECT_FALSE(isNetworkStatus(anyRequest(a)));
 
     // Associate: the second identifier takes the first one's connection.
@@ -79,7 +72,7 @@ TEST_F(NetTest, ConnectWritesConnectionNumberAndServerSettings)
     EXPECT_FALSE(isNetworkStatus(anyRequest(c)));
 
     ASSERT_EQ(0, connection(a, "", 1));
-    EXPECT_EQ(0u, a.connection());
+    EXPECT_EQ(0u, connectionOf(a.bytes));
     EXPECT_EQ(3110, anyRequest(a));
     // The associate still holds the link.
     EXPECT_FALSE(isNetworkStatus(anyRequest(c)));
@@ -101,7 +94,7 @@ TEST_F(NetTest, StatusesFromSocketStates)
         ASSERT_EQ(0, hvn::engine::wire::listenOn("127.0.0.1", 0, s, freePort));
     }
     EXPECT_EQ(3106, connection(id, "qorp://127.0.0.1:" + std::to_string(freePort) + "/db", 0));
-    EXPECT_EQ(0u, id.connection());
+    EXPECT_EQ(0u, connectionOf(id.bytes));
 
     // A request larger than a frame may carry is refused before it is sent
     // (3802, which is not reconnectable), and the link stays usable.
@@ -166,7 +159,7 @@ TEST(NetLogin, UserAndPasswordAreChecked)
         uri.replace(uri.find("HOST"), 4, host);
         ClientId id;
         EXPECT_EQ(c.status, connection(id, uri, 3)) << c.uri;
-        EXPECT_EQ(c.status == 0, id.connection() != 0) << c.uri;
+        EXPECT_EQ(c.status == 0, connectionOf(id.bytes) != 0) << c.uri;
         connection(id, "", 1);
     }
     server.stop();
