@@ -237,15 +237,18 @@ short recvAll(Socket& s, unsigned char* p, std::size_t n, int timeoutMs)
         return netStatus::ERROR_QV_NOT_CONNECTED;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     while (n) {
-        if (short st = waitFor(s.fd(), POLLIN, remaining(timeoutMs >= 0, end)))
-            return st;
-        ssize_t r = ::recv(s.fd(), p, n, 0);
+        // Bytes already there are taken without a wait (a body follows its
+        // header at once); only an empty socket is polled.
+        ssize_t r = ::recv(s.fd(), p, n, MSG_DONTWAIT);
         if (r > 0) {
             p += r;
             n -= static_cast<std::size_t>(r);
         } else if (r == 0) {
             return netStatus::ERROR_QV_NET_REMOTE_DISCONNECT;
-        } else if (errno != EINTR && errno != EAGAIN) {
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (short st = waitFor(s.fd(), POLLIN, remaining(timeoutMs >= 0, end)))
+                return st;
+        } else if (errno != EINTR) {
             return statusOfSocketError(errno);
         }
     }
