@@ -27,6 +27,8 @@ constexpr auto SCOPE_LIFETIME = std::chrono::milliseconds(10);
 constexpr int BUSY_TIMEOUT_MS = 200;
 constexpr std::uint64_t CACHE_KIB = 16384;
 constexpr std::uint64_t MMAP_BYTES = 256ull << 20;
+/// Files SQLite attaches to one connection at most (its compiled limit).
+constexpr std::size_t ATTACH_LIMIT = 10;
 
 std::string tempDir()
 {
@@ -205,44 +207,104 @@ short Engine::Impl::attach(Client& c, const std::string& path, bool readOnly, At
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return status::FILE_NOT_FOUND;
-    endScope(c);
-    if (c.sqlTxn)
-        return status::FILE_LOCKED;  // SQLite cannot attach inside a transaction
     std::unique_ptr<Attached> a(new Attached);
     a->path = path;
     a->schema = "f" + std::to_string(c.nextSchema++);
+    a->readOnly = readOnly && ::access(path.c_str(), W_OK) != 0;
+    a->file = sharedFile(path);
+    short result = connect(c, *a);
+    if (result == status::SUCCESS) {
+        result = beginRead(c);
+        if (result == status::SUCCESS)
+            result = readMeta(c.db, a->schema, a->meta);
+        if (result == status::SUCCESS)
+            a->checkedSerial = c.serial;
+        endScope(c);
+    }
+    if (result != status::SUCCESS) {
+        disconnect(c, *a);
+        a.reset();
+        dropSharedFileIfUnused(path);
+        return result;
+    }
+    a->refs = 1;
+    out = a.get();
+    c.files[path] = std::move(a);
+    return status::SUCCESS;
+}
+
+short Engine::Impl::connect(Client& c, Attached& a)
+{
+    a.lastUse = ++c.useClock;
+    if (a.live)
+        return status::SUCCESS;
+    endScope(c);
+    if (c.sqlTxn && c.written.empty()) {
+        // A transaction that has only read may start over with the file attached.
+        resetCursors(c);
+        execSql(c.db, "COMMIT");
+        c.sqlTxn = false;
+    }
+    if (c.sqlTxn)
+        return status::FILE_LOCKED;  // SQLite attaches nothing inside a transaction
+    // SQLite keeps at most ATTACH_LIMIT files on a connection: the one used
+    // least recently makes room.
+    std::size_t live = 0;
+    Attached* victim = nullptr;
+    for (auto& f : c.files) {
+        Attached& o = *f.second;
+        if (!o.live || &o == &a)
+            continue;
+        ++live;
+        if (!victim || o.lastUse < victim->lastUse)
+            victim = &o;
+    }
+    if (live >= ATTACH_LIMIT && victim)
+        disconnect(c, *victim);
     Stmt s;
-    int rc = s.prepare(c.db, "ATTACH DATABASE ?1 AS " + a->schema);
+    int rc = s.prepare(c.db, "ATTACH DATABASE ?1 AS " + a.schema);
     if (rc == SQLITE_OK) {
-        const std::string uri = fileUri(path, readOnly && ::access(path.c_str(), W_OK) != 0);
+        const std::string uri = fileUri(a.path, a.readOnly);
         sqlite3_bind_text(s.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
         rc = s.step();
     }
     s.reset();
     if (rc != SQLITE_DONE)
         return rc == SQLITE_CANTOPEN ? status::FILE_NOT_FOUND : statusFromSqlite(rc);
-    const std::string& n = a->schema;
+    a.live = true;
+    const std::string& n = a.schema;
     execSql(c.db, "PRAGMA " + n + ".cache_size=-" + std::to_string(CACHE_KIB) + ";PRAGMA " + n +
                       ".mmap_size=" + std::to_string(MMAP_BYTES));
-    short result = beginRead(c);
-    if (result == status::SUCCESS)
-        result = readMeta(c.db, n, a->meta);
-    if (result == status::SUCCESS) {
-        Stmt v;
-        if (v.prepare(c.db, "PRAGMA " + n + ".schema_version") == SQLITE_OK && v.step() == SQLITE_ROW)
-            a->schemaVersion = static_cast<int>(v.intAt(0));
-        a->checkedSerial = c.serial;
-    }
-    endScope(c);
-    if (result != status::SUCCESS) {
-        execSql(c.db, "DETACH DATABASE " + n);
-        return result;
-    }
-    a->file = sharedFile(path);
-    a->refs = 1;
-    out = a.get();
-    c.files[path] = std::move(a);
+    a.schemaVersion = -1;  // read again with the keys
+    a.checkedSerial = 0;
     return status::SUCCESS;
+}
+
+void Engine::Impl::disconnect(Client& c, Attached& a)
+{
+    if (!a.live)
+        return;
+    // Statements and cursors on the file die with its attachment.
+    for (std::uint32_t id : c.handles) {
+        auto it = handles.find(id);
+        if (it != handles.end() && it->second->att == &a) {
+            it->second->dropCursor();
+            it->second->navStmts.clear();
+        }
+    }
+    a.dropStatements();
+    execSql(c.db, "DETACH DATABASE " + a.schema);
+    a.live = false;
+}
+
+short Engine::Impl::enter(Client& c, Attached& a)
+{
+    short st = connect(c, a);
+    if (st == status::SUCCESS)
+        st = beginRead(c);
+    if (st == status::SUCCESS)
+        st = checkMeta(c, a);
+    return st;
 }
 
 void Engine::Impl::release(Client& c, Attached* a)
@@ -250,12 +312,11 @@ void Engine::Impl::release(Client& c, Attached* a)
     if (--a->refs > 0)
         return;
     // Detached only outside a transaction; a file closed inside one stays
-    // attached until the client opens it again or is reset.
+    // attached until the client opens it again or the transaction ends.
     if (c.userTxn)
         return;
     endScope(c);
-    a->dropStatements();
-    execSql(c.db, "DETACH DATABASE " + a->schema);
+    disconnect(c, *a);
     const std::string path = a->path;
     c.files.erase(path);
     dropSharedFileIfUnused(path);
@@ -275,22 +336,26 @@ short Engine::Impl::checkMeta(Client& c, Attached& a)
     if (rc != SQLITE_ROW)
         return statusFromSqlite(rc);
     if (version != a.schemaVersion) {
-        // Another connection changed the keys: statements and cursors on
-        // the old tables are void.
-        for (std::uint32_t id : c.handles) {
-            auto it = handles.find(id);
-            if (it != handles.end() && it->second->att == &a) {
-                it->second->dropCursor();
-                it->second->navStmts.clear();
-                it->second->hasEntry = false;
-            }
-        }
-        a.dropStatements();
+        // Another connection may have changed the keys (or the file was
+        // attached again): read them, and when they changed, the statements
+        // and positions on the old index tables are void.
+        const std::string before = encodeFileSpec(a.meta.spec);
         short st = readMeta(c.db, a.schema, a.meta);
         if (st != status::SUCCESS)
             return st;
-        a.schemaVersion = version;
+        if (encodeFileSpec(a.meta.spec) != before) {
+            for (std::uint32_t id : c.handles) {
+                auto it = handles.find(id);
+                if (it != handles.end() && it->second->att == &a) {
+                    it->second->dropCursor();
+                    it->second->navStmts.clear();
+                    it->second->hasEntry = false;
+                }
+            }
+            a.dropStatements();
+        }
     }
+    a.schemaVersion = version;
     a.checkedSerial = c.serial;
     return status::SUCCESS;
 }

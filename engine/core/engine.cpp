@@ -104,42 +104,106 @@ void Engine::closeSession(SessionId session)
     }
 }
 
+namespace {
+
+// Whether `bias` is one the operation `base` takes: lock biases on reads, the
+// conflict check on update and delete, transaction kinds on a begin.
+bool knownBias(unsigned base, unsigned bias)
+{
+    if (bias == 0)
+        return true;
+    switch (base) {
+    case op::GET_EQUAL: case op::GET_NEXT: case op::GET_PREV: case op::GET_GT: case op::GET_GE:
+    case op::GET_LT: case op::GET_LE: case op::GET_FIRST: case op::GET_LAST: case op::GET_DIRECT:
+    case op::STEP_NEXT: case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV:
+    case op::GET_BY_PERCENTAGE:
+        return bias <= 500 || bias == 5200;
+    case op::UPDATE: case op::DELETE:
+        return bias == 100;
+    case op::BEGIN_TRN:
+        return bias == 1000 || bias == 2000 || bias == 3000 || bias == 1200 || bias == 1400 ||
+               bias == 2400 || bias == 3400 || bias == 2800;
+    default:
+        return false;
+    }
+}
+
+bool isGet(unsigned base) { return base >= op::GET_EQUAL && base <= op::GET_LAST; }
+
+// The operations on an open file: they name their handle by the position block.
+bool handleOperation(unsigned base)
+{
+    switch (base) {
+    case op::CLOSE: case op::INSERT: case op::UPDATE: case op::DELETE: case op::STAT:
+    case op::GET_POSITION: case op::GET_DIRECT: case op::STEP_NEXT: case op::UNLOCK:
+    case op::SET_OWNER: case op::CLEAR_OWNER: case op::CREATE_INDEX: case op::DROP_INDEX:
+    case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV: case op::INSERT_EXTENDED:
+    case op::GET_BY_PERCENTAGE: case op::FIND_PERCENTAGE:
+        return true;
+    default:
+        return isGet(base);
+    }
+}
+
+// The operations a handle opened for reading only may not send (46).
+bool writeOperation(unsigned base)
+{
+    switch (base) {
+    case op::INSERT: case op::UPDATE: case op::DELETE: case op::INSERT_EXTENDED:
+    case op::SET_OWNER: case op::CLEAR_OWNER: case op::CREATE_INDEX: case op::DROP_INDEX:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 short Engine::Impl::dispatch(Request& r)
 {
     const unsigned base = r.op % 100;
     const unsigned bias = r.op - base;
+    if (!knownBias(base, bias))
+        return status::NOT_SUPPORTED;
     switch (base) {
     case op::OPEN: return opOpen(r);
-    case op::CLOSE: return opClose(r);
-    case op::INSERT: return opInsert(r);
-    case op::UPDATE: return opUpdate(r);
-    case op::DELETE: return opDelete(r);
-    case op::GET_EQUAL: case op::GET_NEXT: case op::GET_PREV: case op::GET_GT: case op::GET_GE:
-    case op::GET_LT: case op::GET_LE: case op::GET_FIRST: case op::GET_LAST:
-        return opGet(r, base, bias);
     case op::CREATE: return opCreate(r);
-    case op::STAT: return opStat(r);
     case op::DIRECTORY: return opDirectory(r);
     case op::BEGIN_TRN: return opBeginTrn(r);
     case op::END_TRN: return opEndTrn(r, true);
     case op::ABORT_TRN: return opEndTrn(r, false);
-    case op::GET_POSITION: return opGetPosition(r);
-    case op::GET_DIRECT: return opGetDirect(r, bias);
-    case op::STEP_NEXT: case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV:
-        return opStep(r, base, bias);
     case op::STOP: case op::RESET: return opReset(r);
     case op::VERSION: return opVersion(r);
-    case op::UNLOCK: return opUnlock(r);
-    case op::SET_OWNER: return opOwner(r, true);
-    case op::CLEAR_OWNER: return opOwner(r, false);
-    case op::CREATE_INDEX: return opCreateIndex(r);
-    case op::DROP_INDEX: return opDropIndex(r);
-    case op::INSERT_EXTENDED: return opInsertExtended(r);
-    case op::GET_BY_PERCENTAGE: return opPercentage(r, false, bias);
-    case op::FIND_PERCENTAGE: return opPercentage(r, true, bias);
-    default:
-        // Extended reads, continuous operation and every extension code.
-        return status::NOT_SUPPORTED;
+    default: break;
+    }
+    if (!handleOperation(base))
+        return status::NOT_SUPPORTED;  // extended reads, continuous operation, extensions
+    short st;
+    Handle* hp = handleOf(r, st);
+    if (!hp)
+        return st;
+    Handle& h = *hp;
+    if (writeOperation(base) && h.readOnly)
+        return status::ACCESS_DENIED;
+    switch (base) {
+    case op::CLOSE: return opClose(r, h);
+    case op::INSERT: return opInsert(r, h);
+    case op::UPDATE: return opUpdate(r, h);
+    case op::DELETE: return opDelete(r, h);
+    case op::STAT: return opStat(r, h);
+    case op::GET_POSITION: return opGetPosition(r, h);
+    case op::GET_DIRECT: return opGetDirect(r, h, bias);
+    case op::STEP_NEXT: case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV:
+        return opStep(r, h, base, bias);
+    case op::UNLOCK: return opUnlock(r, h);
+    case op::SET_OWNER: return opOwner(r, h, true);
+    case op::CLEAR_OWNER: return opOwner(r, h, false);
+    case op::CREATE_INDEX: return opCreateIndex(r, h);
+    case op::DROP_INDEX: return opDropIndex(r, h);
+    case op::INSERT_EXTENDED: return opInsertExtended(r, h);
+    case op::GET_BY_PERCENTAGE: return opPercentage(r, h, false, bias);
+    case op::FIND_PERCENTAGE: return opPercentage(r, h, true, bias);
+    default: return opGet(r, h, base, bias);
     }
 }
 
@@ -162,6 +226,18 @@ Handle* Engine::Impl::handleOf(Request& r, short& st)
         endScope(c);
     st = status::SUCCESS;
     return h;
+}
+
+short Engine::Impl::requestKey(const Request& r, const Attached& a, bool optional, bool image, const Key*& k)
+{
+    k = nullptr;
+    if (optional && r.keynum < 0)
+        return status::SUCCESS;
+    if (!(k = a.meta.spec.key(r.keynum)))
+        return status::INVALID_KEYNUM;
+    if (image && r.keySize() < k->imageLength())
+        return status::KEY_BUFFER_TOO_SMALL;
+    return status::SUCCESS;
 }
 
 void Engine::Impl::bindHandle(Request& r, Handle& h)

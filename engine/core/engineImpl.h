@@ -36,6 +36,9 @@ struct Attached {
     SharedFile* file = nullptr;
     FileMeta meta;
     int refs = 0;         // open handles of the client on it
+    bool live = false;    // attached to the client's connection now
+    bool readOnly = false;
+    std::uint64_t lastUse = 0;
     int schemaVersion = -1;
     std::uint64_t checkedSerial = 0;  // transaction serial of the last check
     std::uint64_t touchedSerial = 0;  // transaction serial of the last use
@@ -51,6 +54,7 @@ struct Client {
     sqlite3* db = nullptr;
     std::map<std::string, std::unique_ptr<Attached>> files;  // by path
     unsigned nextSchema = 1;
+    std::uint64_t useClock = 0;
     bool userTxn = false;   // a transaction of the client is open
     bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
     bool readScope = false; // the open SQL transaction only spans reads
@@ -86,6 +90,7 @@ struct Handle {
     bool hasRecord = false;
     bool recordGone = false;   // the current record was deleted by this handle
     std::int64_t rowid = 0;
+    std::uint64_t recordHash = 0;  // of the image last read or written
     int entryKey = -1;
     bool hasEntry = false;
     std::string entry;
@@ -103,6 +108,9 @@ struct Handle {
         cursor = Cursor();
     }
 };
+
+/// A hash of a record image: tells whether a record changed since it was read.
+std::uint64_t imageHash(const void* p, std::size_t n);
 
 struct Engine::Impl {
     std::mutex mutex;
@@ -135,6 +143,11 @@ struct Engine::Impl {
     bool touchedByOtherTxn(SharedFile* f, Client* except);
     short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
     void release(Client& c, Attached* a);
+    short connect(Client& c, Attached& a);
+    void disconnect(Client& c, Attached& a);
+    /// Attaches the file when needed, begins the read scope or transaction
+    /// and reloads the keys when another connection changed them.
+    short enter(Client& c, Attached& a);
     short checkMeta(Client& c, Attached& a);
     SharedFile* sharedFile(const std::string& path);
     void dropSharedFileIfUnused(const std::string& path);
@@ -147,31 +160,42 @@ struct Engine::Impl {
     void releaseLocks(Handle& h);
     void resetClient(Client* c);
 
-    // the operations (ops*.cpp)
+    /// The key a request names by its key number: NULL for a negative number
+    /// when `optional`; 6 for an unknown key, 21 when `image` is asked and the
+    /// key buffer is shorter than the key.
+    short requestKey(const Request& r, const Attached& a, bool optional, bool image, const Key*& k);
+    /// Reads record `id` and makes it current (in key `k` when not NULL),
+    /// taking the lock of `bias`; `missing` is the status when it is gone.
+    short deliverById(Request& r, Handle& h, const Key* k, std::int64_t id, unsigned bias, short missing);
+    /// After a write: record `id` becomes current in key `k`, its key image
+    /// written to the caller.
+    void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id);
+
+    // the operations
     short opOpen(Request& r);
-    short opClose(Request& r);
+    short opClose(Request& r, Handle& h);
     short opCreate(Request& r);
     short opDrop(Request& r);
     short opRename(Request& r, bool swap);
-    short opStat(Request& r);
+    short opStat(Request& r, Handle& h);
     short opDirectory(Request& r);
     short opVersion(Request& r);
     short opBeginTrn(Request& r);
     short opEndTrn(Request& r, bool commit);
     short opReset(Request& r);
-    short opOwner(Request& r, bool set);
-    short opCreateIndex(Request& r);
-    short opDropIndex(Request& r);
-    short opGet(Request& r, unsigned base, unsigned bias);
-    short opStep(Request& r, unsigned base, unsigned bias);
-    short opGetPosition(Request& r);
-    short opGetDirect(Request& r, unsigned bias);
-    short opPercentage(Request& r, bool find, unsigned bias);
-    short opInsert(Request& r);
-    short opInsertExtended(Request& r);
-    short opUpdate(Request& r);
-    short opDelete(Request& r);
-    short opUnlock(Request& r);
+    short opOwner(Request& r, Handle& h, bool set);
+    short opCreateIndex(Request& r, Handle& h);
+    short opDropIndex(Request& r, Handle& h);
+    short opGet(Request& r, Handle& h, unsigned base, unsigned bias);
+    short opStep(Request& r, Handle& h, unsigned base, unsigned bias);
+    short opGetPosition(Request& r, Handle& h);
+    short opGetDirect(Request& r, Handle& h, unsigned bias);
+    short opPercentage(Request& r, Handle& h, bool find, unsigned bias);
+    short opInsert(Request& r, Handle& h);
+    short opInsertExtended(Request& r, Handle& h);
+    short opUpdate(Request& r, Handle& h);
+    short opDelete(Request& r, Handle& h);
+    short opUnlock(Request& r, Handle& h);
     bool fileInUse(const std::string& path);
 
     // shared by the operations
@@ -183,8 +207,18 @@ struct Engine::Impl {
     short changeBody(Handle& h, const std::string& record, bool& keyMoved);
     short deleteBody(Handle& h);
     void forgetKeys(Client& c, Attached& a);
+    /// Writes a found record (and, when `logical`, its key image) to the
+    /// caller and makes it the handle's current record; `entry` (may be NULL)
+    /// is its entry in key `keyNum`.
+    short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const unsigned char* data, std::size_t size,
+                  const unsigned char* entry, std::size_t entrySize, bool logical);
     short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const std::string& data,
-                  const std::string* entry, bool logical);
+                  const std::string* entry, bool logical)
+    {
+        return deliver(r, h, keyNum, id, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       entry ? reinterpret_cast<const unsigned char*>(entry->data()) : nullptr,
+                       entry ? entry->size() : 0, logical);
+    }
 };
 
 }  // namespace engine

@@ -62,7 +62,8 @@ enum : std::uint16_t { VARIABLE_LENGTH = 0x0001, MANUAL_KEY_NUMBERS = 0x0400 };
 
 constexpr std::size_t MAX_KEYS = 119;
 constexpr std::size_t MAX_SEGMENTS = 119;
-constexpr std::size_t MAX_KEY_LENGTH = 255;
+/// Longest key image: the key buffer of a typed table holds 1023 bytes.
+constexpr std::size_t MAX_KEY_LENGTH = 1023;
 /// Largest record image of a variable-length file.
 constexpr std::size_t MAX_RECORD_LENGTH = 16u * 1024u * 1024u;
 

@@ -30,17 +30,11 @@ void Engine::Impl::forgetKeys(Client& c, Attached& a)
     a.dropStatements();
 }
 
-short Engine::Impl::opCreateIndex(Request& r)
+short Engine::Impl::opCreateIndex(Request& r, Handle& h)
 {
     short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
     Client& c = *h.client;
     Attached& a = *h.att;
-    if (h.readOnly)
-        return status::ACCESS_DENIED;
     int next = 0;
     for (const Key& k : a.meta.spec.keys)
         next = std::max(next, k.number + 1);
@@ -100,17 +94,11 @@ short Engine::Impl::opCreateIndex(Request& r)
     return st;
 }
 
-short Engine::Impl::opDropIndex(Request& r)
+short Engine::Impl::opDropIndex(Request& r, Handle& h)
 {
     short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
     Client& c = *h.client;
     Attached& a = *h.att;
-    if (h.readOnly)
-        return status::ACCESS_DENIED;
     const int number = plainNumber(r.keynum);
     const bool renumber = !flagged(r.keynum);
     if (!a.meta.spec.key(number))

@@ -1,8 +1,9 @@
-// Reads: the get operations in key order, the step operations in physical
-// order, bookmarks and percentages.  A handle keeps the statement of its last
+// Reads: the get operations in key order and the step operations in
+// physical order.  A handle keeps the statement of its last
 // read in progress (its cursor) so that a run of get-next or step-next calls
 // steps on instead of searching again, for as long as nothing was written to
 // the file and the SQL transaction is the same.
+#include <cstring>
 #include <vector>
 
 #include "engine/core/engineImpl.h"
@@ -52,6 +53,16 @@ std::string navSql(const std::string& schema, int key, int nav)
 
 }  // namespace
 
+std::uint64_t imageHash(const void* p, std::size_t n)
+{
+    // FNV-1a: cheap, and a collision only misses a conflict report.
+    std::uint64_t h = 1469598103934665603ull;
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h ^ n;
+}
+
 short Engine::Impl::readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup)
 {
     Stmt* s = fileStmt(*h.client, *h.att, S_GET_RECORD);
@@ -89,26 +100,29 @@ short Engine::Impl::lockFor(Handle& h, std::int64_t id, unsigned bias)
     return status::SUCCESS;
 }
 
-short Engine::Impl::deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const std::string& data,
-                            const std::string* entry, bool logical)
+short Engine::Impl::deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const unsigned char* data,
+                            std::size_t size, const unsigned char* entry, std::size_t entrySize, bool logical)
 {
     if (logical) {
+        // The caller checked that the key buffer holds the image.
         const Key* k = h.att->meta.spec.key(keyNum);
-        std::string padded = data;
-        if (padded.size() < h.att->meta.spec.recordLength)
+        if (size >= h.att->meta.spec.recordLength) {
+            keyImage(*k, data, r.key);
+        } else {
+            std::string padded(reinterpret_cast<const char*>(data), size);
             padded.resize(h.att->meta.spec.recordLength, '\0');
-        std::vector<unsigned char> image(k->imageLength());
-        keyImage(*k, reinterpret_cast<const unsigned char*>(padded.data()), image.data());
-        r.replyKey(image.data(), image.size());  // room checked before the read
+            keyImage(*k, reinterpret_cast<const unsigned char*>(padded.data()), r.key);
+        }
     }
-    const bool fits = r.reply(data.data(), data.size());
+    const bool fits = r.reply(data, size);
+    h.recordHash = imageHash(data, size);
     h.hasRecord = true;
     h.recordGone = false;
     h.rowid = id;
     h.hasEntry = logical && entry;
     h.entryKey = keyNum;
     if (h.hasEntry)
-        h.entry = *entry;
+        h.entry.assign(reinterpret_cast<const char*>(entry), entrySize);
     return fits ? status::SUCCESS : status::BUFFER_TOO_SMALL;
 }
 
@@ -131,22 +145,14 @@ short Engine::Impl::currentEntry(Handle& h, const Key& key, std::string& entry)
     return recordEntry(key, data, dup, entry) ? status::SUCCESS : status::NO_CURRENT;
 }
 
-short Engine::Impl::opGet(Request& r, unsigned base, unsigned bias)
+short Engine::Impl::opGet(Request& r, Handle& h, unsigned base, unsigned bias)
 {
     short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
     Client& c = *h.client;
     Attached& a = *h.att;
-    if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
+    const Key* k;
+    if ((st = enter(c, a)) != status::SUCCESS || (st = requestKey(r, a, false, true, k)) != status::SUCCESS)
         return st;
-    const Key* k = a.meta.spec.key(r.keynum);
-    if (!k)
-        return status::INVALID_KEYNUM;
-    if (r.keySize() < k->imageLength())
-        return status::KEY_BUFFER_TOO_SMALL;
     const bool keyed = base == op::GET_EQUAL || base == op::GET_GT || base == op::GET_GE ||
                        base == op::GET_LT || base == op::GET_LE;
     std::string target;
@@ -201,11 +207,12 @@ short Engine::Impl::opGet(Request& r, unsigned base, unsigned bias)
         return base == op::GET_EQUAL ? status::NOT_FOUND : status::END_OF_FILE;
     }
     cur.live = true;
-    std::string entry = cur.stmt->stringAt(0);
+    const unsigned char* entry = cur.stmt->blobAt(0);
+    const std::size_t entrySize = cur.stmt->sizeAt(0);
     const std::int64_t id = cur.stmt->intAt(1);
     if (base == op::GET_EQUAL) {
-        const std::size_t n = entry.size() - (k->duplicates() ? DUPLICATE_SEQUENCE_LENGTH : 0);
-        if (entry.size() < target.size() || n != target.size() || entry.compare(0, n, target) != 0) {
+        const std::size_t n = entrySize - (k->duplicates() ? DUPLICATE_SEQUENCE_LENGTH : 0);
+        if (entrySize < target.size() || n != target.size() || std::memcmp(entry, target.data(), n) != 0) {
             h.dropCursor();
             return status::NOT_FOUND;
         }
@@ -214,19 +221,15 @@ short Engine::Impl::opGet(Request& r, unsigned base, unsigned bias)
         h.dropCursor();
         return st;
     }
-    return deliver(r, h, k->number, id, cur.stmt->stringAt(2), &entry, true);
+    return deliver(r, h, k->number, id, cur.stmt->blobAt(2), cur.stmt->sizeAt(2), entry, entrySize, true);
 }
 
-short Engine::Impl::opStep(Request& r, unsigned base, unsigned bias)
+short Engine::Impl::opStep(Request& r, Handle& h, unsigned base, unsigned bias)
 {
     short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
     Client& c = *h.client;
     Attached& a = *h.att;
-    if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
+    if ((st = enter(c, a)) != status::SUCCESS)
         return st;
     const bool forward = base == op::STEP_NEXT || base == op::STEP_FIRST;
     int nav;
@@ -271,137 +274,7 @@ short Engine::Impl::opStep(Request& r, unsigned base, unsigned bias)
         h.dropCursor();
         return st;
     }
-    return deliver(r, h, -1, id, cur.stmt->stringAt(2), nullptr, false);
-}
-
-short Engine::Impl::opGetPosition(Request& r)
-{
-    short st;
-    Handle* h = handleOf(r, st);
-    if (!h)
-        return st;
-    if (!h->hasRecord || h->recordGone)
-        return status::NO_CURRENT;
-    const std::uint32_t bookmark = static_cast<std::uint32_t>(h->rowid);
-    if (r.dataSize() < sizeof bookmark)
-        return status::BUFFER_TOO_SMALL;
-    r.reply(&bookmark, sizeof bookmark);
-    return status::SUCCESS;
-}
-
-short Engine::Impl::opGetDirect(Request& r, unsigned bias)
-{
-    short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
-    Client& c = *h.client;
-    Attached& a = *h.att;
-    std::uint32_t bookmark;
-    if (!r.dataU32(bookmark))
-        return status::BUFFER_TOO_SMALL;
-    if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
-        return st;
-    const Key* k = nullptr;
-    if (r.keynum >= 0) {
-        if (!(k = a.meta.spec.key(r.keynum)))
-            return status::INVALID_KEYNUM;
-        if (r.keySize() < k->imageLength())
-            return status::KEY_BUFFER_TOO_SMALL;
-    }
-    std::string data, dup;
-    st = bookmark ? readRecord(h, bookmark, data, dup) : status::NOT_FOUND;
-    if (st == status::NOT_FOUND)
-        return status::INVALID_BOOKMARK;
-    if (st != status::SUCCESS)
-        return st;
-    if ((st = lockFor(h, bookmark, bias)) != status::SUCCESS)
-        return st;
-    h.dropCursor();
-    std::string entry;
-    const bool logical = k && recordEntry(*k, data, dup, entry);
-    return deliver(r, h, k ? k->number : -1, bookmark, data, logical ? &entry : nullptr, k != nullptr);
-}
-
-short Engine::Impl::opPercentage(Request& r, bool find, unsigned bias)
-{
-    short st;
-    Handle* hp = handleOf(r, st);
-    if (!hp)
-        return st;
-    Handle& h = *hp;
-    Client& c = *h.client;
-    Attached& a = *h.att;
-    std::uint32_t value;
-    if (!r.dataU32(value))
-        return status::BUFFER_TOO_SMALL;
-    if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
-        return st;
-    const Key* k = nullptr;
-    if (r.keynum >= 0 && !(k = a.meta.spec.key(r.keynum)))
-        return status::INVALID_KEYNUM;
-    if (!find && k && r.keySize() < k->imageLength())
-        return status::KEY_BUFFER_TOO_SMALL;
-    const std::string table = k ? indexTable(a.schema, k->number) : a.schema + ".rec";
-    const std::string column = k ? "e" : "id";
-    // Percentages are rare: their statements are prepared per request.
-    auto scalar = [&](const std::string& sql, const std::string* blob, std::int64_t arg, bool bind,
-                      std::int64_t& out) -> short {
-        Stmt s;
-        if (s.prepare(c.db, sql) != SQLITE_OK)
-            return status::IO_ERROR;
-        if (blob)
-            s.bindBlob(1, *blob);
-        else if (bind)
-            s.bindInt(1, arg);
-        int rc = s.step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? status::NOT_FOUND : statusFromSqlite(rc);
-        out = s.intAt(0);
-        return status::SUCCESS;
-    };
-    std::int64_t total = 0;
-    if ((st = scalar("SELECT count(*) FROM " + table, nullptr, 0, false, total)) !=
-        status::SUCCESS)
-        return st;
-    if (find) {
-        std::int64_t rank = 0;
-        if (k) {
-            std::string entry;
-            if ((st = currentEntry(h, *k, entry)) != status::SUCCESS)
-                return st;
-            st = scalar("SELECT count(*) FROM " + table + " WHERE e<?1", &entry, 0, true, rank);
-        } else {
-            if (!value)
-                return status::INVALID_BOOKMARK;
-            st = scalar("SELECT count(*) FROM " + table + " WHERE id<?1", nullptr, value, true, rank);
-        }
-        if (st != status::SUCCESS)
-            return st;
-        const std::uint32_t pct =
-            total <= 1 ? 0 : static_cast<std::uint32_t>(rank * 10000 / (total - 1));
-        r.reply(&pct, sizeof pct);
-        return status::SUCCESS;
-    }
-    if (total == 0)
-        return status::END_OF_FILE;
-    if (value > 10000)
-        value = 10000;
-    const std::int64_t index = (static_cast<std::int64_t>(value) * (total - 1) + 5000) / 10000;
-    std::int64_t id = 0;
-    if ((st = scalar("SELECT id FROM " + table + " ORDER BY " + column + " LIMIT 1 OFFSET ?1", nullptr, index,
-                     true, id)) != status::SUCCESS)
-        return st == status::NOT_FOUND ? status::END_OF_FILE : st;
-    std::string data, dup;
-    if ((st = readRecord(h, id, data, dup)) != status::SUCCESS)
-        return st == status::NOT_FOUND ? status::END_OF_FILE : st;
-    if ((st = lockFor(h, id, bias)) != status::SUCCESS)
-        return st;
-    h.dropCursor();
-    std::string entry;
-    const bool logical = k && recordEntry(*k, data, dup, entry);
-    return deliver(r, h, k ? k->number : -1, id, data, logical ? &entry : nullptr, k != nullptr);
+    return deliver(r, h, -1, id, cur.stmt->blobAt(2), cur.stmt->sizeAt(2), nullptr, 0, false);
 }
 
 }  // namespace engine

@@ -77,7 +77,7 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     endScopesOn(f, &c);
     short st;
     if (c.userTxn) {
-        if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
+        if ((st = enter(c, a)) != status::SUCCESS)
             return st;
         if (execSql(c.db, "SAVEPOINT w") != SQLITE_OK)
             return status::IO_ERROR;
@@ -90,6 +90,8 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
         return st;
     }
     endScope(c);
+    if ((st = connect(c, a)) != status::SUCCESS)
+        return st;
     int rc = execSql(c.db, "BEGIN");
     if (rc != SQLITE_OK)
         return statusFromSqlite(rc);

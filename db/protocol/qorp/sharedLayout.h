@@ -68,6 +68,16 @@ typedef void* (*DDBA_PTR)(void* tb, unsigned int size);
 constexpr std::size_t BLOB_HEADER_SIZE = 18;
 constexpr std::size_t BLOB_VALUE_HEADER = 8;
 constexpr std::size_t BLOB_REPLY_SIZE = 8;
+constexpr std::size_t BLOB_HEADER_ROWS = 4;        // offsets of the header fields above
+constexpr std::size_t BLOB_HEADER_FIELD_COUNT = 6;
+constexpr std::size_t BLOB_HEADER_CUR_ROW = 8;
+constexpr std::size_t BLOB_HEADER_NEXT_FIELD = 10;
+
+// A long-value field (types 50, 51, 60, 61) of a record image occupies `len`
+// bytes (9 to 12): the little-endian data length in its first len - 8 bytes,
+// then the 8-byte address of the data (0 when there is none).  The address is
+// only meaningful inside one process; it is written and read with memcpy.
+constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 
 }  // namespace layout
 }  // namespace db

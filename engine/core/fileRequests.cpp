@@ -119,13 +119,9 @@ short Engine::Impl::opOpen(Request& r)
     return status::SUCCESS;
 }
 
-short Engine::Impl::opClose(Request& r)
+short Engine::Impl::opClose(Request& r, Handle& h)
 {
-    short st;
-    Handle* h = handleOf(r, st);
-    if (!h)
-        return st;
-    closeHandle(*h, &r);
+    closeHandle(h, &r);
     return status::SUCCESS;
 }
 
@@ -196,20 +192,15 @@ short Engine::Impl::opRename(Request& r, bool swap)
     return rc == 0 ? status::SUCCESS : status::IO_ERROR;
 }
 
-short Engine::Impl::opOwner(Request& r, bool set)
+short Engine::Impl::opOwner(Request& r, Handle& h, bool set)
 {
     short st;
-    Handle* h = handleOf(r, st);
-    if (!h)
-        return st;
-    if (h->readOnly)
-        return status::ACCESS_DENIED;
-    Attached& a = *h->att;
+    Attached& a = *h.att;
     const std::string name = r.keyText();
     const int mode = r.keynum;
     if (set && (a.meta.hasOwner || name.empty() || name.size() > OWNER_MAX || mode < 0 || mode > 3))
         return status::INVALID_OWNER;
-    Client& c = *h->client;
+    Client& c = *h.client;
     st = runWrite(c, a, [&]() { return writeOwner(c.db, a.schema, set, name, mode); });
     if (st == status::SUCCESS) {
         a.meta.hasOwner = set;
@@ -219,17 +210,14 @@ short Engine::Impl::opOwner(Request& r, bool set)
     return st;
 }
 
-short Engine::Impl::opStat(Request& r)
+short Engine::Impl::opStat(Request& r, Handle& h)
 {
     if (r.keynum == -1)
         return status::NOT_SUPPORTED;  // the CREATE text of a server table
     short st;
-    Handle* h = handleOf(r, st);
-    if (!h)
-        return st;
-    Client& c = *h->client;
-    Attached& a = *h->att;
-    if ((st = beginRead(c)) != status::SUCCESS || (st = checkMeta(c, a)) != status::SUCCESS)
+    Client& c = *h.client;
+    Attached& a = *h.att;
+    if ((st = enter(c, a)) != status::SUCCESS)
         return st;
     std::string out = encodeFileSpec(a.meta.spec);
     auto count = [&](const std::string& sql, std::uint32_t& n) -> bool {

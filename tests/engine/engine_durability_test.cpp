@@ -1,0 +1,73 @@
+// Durability: a process killed with SIGKILL leaves every record it committed
+// and nothing of the transaction it had open; its locks end with it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engineTestSupport.h"
+
+using namespace enginetest;
+
+extern char** environ;
+
+TEST(EngineDurability, KilledProcessKeepsCommittedRecordsOnly)
+{
+    BTRCALLID_PTR fn = entry();
+    ASSERT_NE(fn, nullptr);
+    TempDir dir;
+    const std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+    for (const std::string& p : {a, b})
+        ASSERT_EQ(createFile(fn, p, std::move(Spec(16).key({{1, 4, 0, 14}}))), 0);
+
+    const std::string child = std::string(std::getenv("QV_TEST_BINARY_DIR")) + "/bin/engine_child";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> args = {const_cast<char*>(child.c_str()), const_cast<char*>(a.c_str()),
+                               const_cast<char*>(b.c_str()), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buf[16] = {};
+    const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
+    ::close(out[0]);
+    ASSERT_GT(n, 0) << "the child ended before it was ready";
+    ASSERT_EQ(std::string(buf, 5), "ready");
+    ClientId client(3);
+    {
+        Table t(fn, &client);
+        ASSERT_EQ(t.open(b), 0);
+        EXPECT_EQ(t.seek(5 + 200, 0, le(5, 4)), 84) << "the other process holds the lock";
+        EXPECT_EQ(t.seek(5, 0, le(5, 4)), 0) << "and its open transaction lets others read";
+        t.close();
+    }
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    for (const std::string& p : {a, b}) {
+        Table t(fn, &client);
+        ASSERT_EQ(t.open(p), 0);
+        std::vector<std::uint32_t> ids;
+        for (short st = t.call(12, 0); st == 0; st = t.call(6, 0))
+            ids.push_back(t.u32());
+        const std::size_t expected = p == a ? 110 : 100;
+        ASSERT_EQ(ids.size(), expected) << p;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(ids[i], i + 1);
+        // the file takes new work at once: the dead process holds nothing
+        EXPECT_EQ(t.seek(5 + 200, 0, le(5, 4)), 0);
+        std::vector<unsigned char> r = le(5000, 4);
+        r.resize(16, 0);
+        EXPECT_EQ(t.insert(r), 0);
+        t.close();
+    }
+}

@@ -1,0 +1,78 @@
+// Numbers in texts keep the '.' whatever locale the process sets.
+#include "db/protocol/qorp/fielddef.h"
+#include "rtl/platform/cNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace hvn::db::protocol::qorp;
+using namespace hvn::rtl::platform;
+
+namespace {
+
+// A locale with ',' as decimal point: an installed one, or one compiled
+// into the build folder when localedef can (once; about a second).
+bool setCommaLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name))
+            return true;
+    const char* bin = std::getenv("QV_TEST_BINARY_DIR");
+    std::string dir = std::string(bin ? bin : "/tmp") + "/test-locales";
+    std::string cmd = "mkdir -p '" + dir + "' && (test -d '" + dir + "/de_DE.UTF-8' || localedef -i de_DE -f UTF-8 '" +
+                      dir + "/de_DE.UTF-8') >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+class CommaLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!setCommaLocale())
+            GTEST_SKIP() << "no locale with a decimal comma can be had here";
+        char check[16];
+        std::snprintf(check, sizeof(check), "%.1f", 1.5);
+        ASSERT_STREQ("1,5", check);
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+}  // namespace
+
+TEST_F(CommaLocale, DefaultValuesKeepThePoint)
+{
+    fielddef fd = fielddef();
+    fd.type = ft_float;
+    fd.len = 8;
+    fd.decimals = 2;
+    fd.setDefaultValue(1.5);
+    EXPECT_STREQ("1.50", fd.defaultValue_str());
+    EXPECT_DOUBLE_EQ(1.5, fd.defaultValue());
+    fd.setDefaultValue("2.25");
+    EXPECT_DOUBLE_EQ(2.25, fd.defaultValue());
+
+    fielddef text = fielddef();
+    text.type = ft_string;
+    text.len = 10;
+    text.setDefaultValue("3.75");
+    EXPECT_DOUBLE_EQ(3.75, text.defaultValue());
+}
+
+TEST_F(CommaLocale, FormatAndParse)
+{
+    char buf[32];
+    formatC(buf, sizeof(buf), "%.3f", 0.125);
+    EXPECT_STREQ("0.125", buf);
+    EXPECT_DOUBLE_EQ(0.5, parseDouble("0.5"));
+    EXPECT_DOUBLE_EQ(0, parseDouble(nullptr));
+    std::snprintf(buf, sizeof(buf), "%.1f", 1.5);
+    EXPECT_STREQ("1,5", buf);  // the process locale itself is left as set
+}
