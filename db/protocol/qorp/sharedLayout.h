@@ -141,8 +141,10 @@ constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 /// port texts of the URI, a QORP_RESOLVER_BUF-byte output area and the flag
 /// word (QORP_RESOLVE_*); returns the host text to connect to, optionally
 /// followed by ":" and a port.
+extern "C" {
 typedef const char* (*HANAME_RESOLVER_PTR)(const char* host, const char* port,
                                            char* buf, unsigned int& flags);
+}
 
 namespace hvn {
 namespace db {
