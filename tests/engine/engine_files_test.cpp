@@ -1,6 +1,9 @@
 // File-level requests through BTRCALLID: create modes, drop, rename, swap,
 // open modes, owner names, transactions across files, locks between clients,
 // position block checks and the requests a local engine refuses.
+#include <atomic>
+#include <thread>
+
 #include "engineTestSupport.h"
 
 using namespace enginetest;
@@ -325,4 +328,28 @@ TEST_F(EngineFiles, ChangesByAnotherHandleAreSeenAndNotOverwritten)
     EXPECT_EQ(t1.u32(), 1u);
     ASSERT_EQ(t1.insert(rec(9)), 0);
     EXPECT_EQ(t1.update(rec(9)), 0) << "nor is the record it inserted";
+}
+
+TEST_F(EngineFiles, ThreadsWithTheirOwnClientsShareTheEngine)
+{
+    constexpr int THREADS = 4, EACH = 30;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < THREADS; ++n)
+        threads.emplace_back([&, n] {
+            ClientId id(static_cast<unsigned>(10 + n));
+            Table t(fn, &id);
+            if (t.open(a) != 0) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < EACH; ++i) {
+                failures += t.insert(rec(static_cast<std::uint32_t>(1000 * n + i))) != 0;
+                failures += t.call(12, 0) != 0;  // reads between the others' writes
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(count(a), THREADS * EACH);
 }
