@@ -6,8 +6,8 @@
 // other connection can commit to the files it read, so every read still sees
 // all that was committed.  The scope ends before this engine writes one of
 // those files, when the client writes or begins a transaction, and at the
-// latest after SCOPE_LIFETIME (by the next call or the reaper thread), which
-// bounds how long another process waits to commit.
+// latest soon after SCOPE_LIFETIME (the reaper thread looks every few
+// milliseconds), which bounds how long another process waits to commit.
 #include <unistd.h>
 
 #include <atomic>
@@ -122,12 +122,12 @@ void Engine::Impl::endScope(Client& c)
     c.readScope = false;
 }
 
-void Engine::Impl::expireScopes(bool all)
+void Engine::Impl::expireScopes()
 {
     const auto now = std::chrono::steady_clock::now();
     for (auto& e : clients) {
         Client& c = *e.second;
-        if (c.readScope && (all || now - c.scopeStart >= SCOPE_LIFETIME))
+        if (c.readScope && now - c.scopeStart >= SCOPE_LIFETIME)
             endScope(c);
     }
 }

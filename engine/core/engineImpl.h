@@ -141,7 +141,7 @@ struct Engine::Impl {
     short beginRead(Client& c);
     void endScope(Client& c);
     void endScopesOn(SharedFile* f, Client* except);
-    void expireScopes(bool all);
+    void expireScopes();
     bool touchedByOtherTxn(SharedFile* f, Client* except);
     short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
     void release(Client& c, Attached* a);

@@ -353,3 +353,22 @@ TEST_F(EngineFiles, ThreadsWithTheirOwnClientsShareTheEngine)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(count(a), THREADS * EACH);
 }
+
+TEST_F(EngineFiles, ReadsSeeWhatOtherClientsCommitted)
+{
+    Table reader(fn, &c1), writer(fn, &c2);
+    ASSERT_EQ(reader.open(a), 0);
+    ASSERT_EQ(writer.open(a), 0);
+    ASSERT_EQ(writer.insert(rec(1)), 0);
+    ASSERT_EQ(reader.call(12, 0), 0);
+    ASSERT_EQ(writer.insert(rec(2)), 0);
+    ASSERT_EQ(reader.call(6, 0), 0) << "the next read in a run of reads";
+    EXPECT_EQ(reader.u32(), 2u);
+    ASSERT_EQ(writer.seek(5, 0, le(2, 4)), 0);
+    std::vector<unsigned char> changed = rec(2);
+    changed[8] = 'n';
+    ASSERT_EQ(writer.update(changed), 0);
+    ASSERT_EQ(reader.call(33, 0), 0);
+    ASSERT_EQ(reader.call(24, 0), 0);
+    EXPECT_EQ(reader.record()[8], 'n');
+}
