@@ -19,29 +19,33 @@ constexpr unsigned RECLEN = 16;
 // A table handle with its own buffers; every request is one qorp call.
 class Handle : public qvtest::testTable {
 public:
+    static constexpr unsigned int BUF_SIZE = 1024;
+
+    // The data buffer comes from the C heap: a bookmark read may grow it.
     explicit Handle(nsdatabase* db) : testTable(db)
     {
-        setData(buf);
-        setBuflen(sizeof buf);
+        nstable::setData(std::realloc(m_pdata, BUF_SIZE));
+        std::memset(m_pdata, 0, BUF_SIZE);
+        setBuflen(BUF_SIZE);
         setKeybuf(key);
         setKeybuflen(sizeof key);
     }
-    unsigned char buf[1024] = {};
+    unsigned char* bytes() const { return static_cast<unsigned char*>(m_pdata); }
     unsigned char key[255] = {};
 
     short run(unsigned short op, char keynum)
     {
         setKeyNum(keynum);
         setKeylen(sizeof key);
-        m_datalen = sizeof buf;
+        m_datalen = BUF_SIZE;
         qorp(op);
         return stat();
     }
     short write(unsigned short op, char keynum, std::uint32_t id, std::uint16_t group)
     {
-        std::memset(buf, 0, RECLEN);
-        std::memcpy(buf, &id, 4);
-        std::memcpy(buf + 4, &group, 2);
+        std::memset(bytes(), 0, RECLEN);
+        std::memcpy(bytes(), &id, 4);
+        std::memcpy(bytes() + 4, &group, 2);
         setKeyNum(keynum);
         setKeylen(sizeof key);
         m_datalen = RECLEN;
@@ -56,7 +60,7 @@ public:
     std::uint32_t id() const
     {
         std::uint32_t v;
-        std::memcpy(&v, buf, 4);
+        std::memcpy(&v, bytes(), 4);
         return v;
     }
     std::vector<std::uint32_t> walk(unsigned short first, unsigned short next, char keynum)
@@ -139,27 +143,27 @@ TEST_F(ClassLibrary, TableOperationsThroughTheCallLoop)
     ASSERT_EQ(t->seek(5, 0, 1), 0);
     ASSERT_EQ(t->run(22, 0), 0);
     std::uint32_t bookmark;
-    std::memcpy(&bookmark, t->buf, 4);
+    std::memcpy(&bookmark, t->bytes(), 4);
     ASSERT_EQ(t->run(4, 0), 0);
-    std::memcpy(t->buf, &bookmark, 4);
+    std::memcpy(t->bytes(), &bookmark, 4);
     EXPECT_EQ(t->run(23, 0), 43) << "the deleted record's bookmark";
     ASSERT_EQ(t->seek(5, 0, 4), 0);
     ASSERT_EQ(t->run(22, 0), 0);
-    std::memcpy(&bookmark, t->buf, 4);
+    std::memcpy(&bookmark, t->bytes(), 4);
     ASSERT_EQ(t->run(33, 0), 0);
-    std::memcpy(t->buf, &bookmark, 4);
+    std::memcpy(t->bytes(), &bookmark, 4);
     ASSERT_EQ(t->run(23, 0), 0);
     EXPECT_EQ(t->id(), 4u);
     std::uint32_t pct = 10000;
-    std::memcpy(t->buf, &pct, 4);
+    std::memcpy(t->bytes(), &pct, 4);
     ASSERT_EQ(t->run(44, 0), 0);
     EXPECT_EQ(t->id(), 4u);
     ASSERT_EQ(t->run(15, 0), 0);
     std::uint16_t reclen;
-    std::memcpy(&reclen, t->buf, 2);
+    std::memcpy(&reclen, t->bytes(), 2);
     EXPECT_EQ(reclen, RECLEN);
     std::uint32_t count;
-    std::memcpy(&count, t->buf + 6, 4);
+    std::memcpy(&count, t->bytes() + 6, 4);
     EXPECT_EQ(count, 3u);
     t->close();
     EXPECT_FALSE(t->isOpen());
@@ -168,7 +172,7 @@ TEST_F(ClassLibrary, TableOperationsThroughTheCallLoop)
 TEST_F(ClassLibrary, OwnerNameSetAndCleared)
 {
     handle_ptr t = open(db.get(), a);
-    std::memcpy(t->buf, "owner1", 7);
+    std::memcpy(t->bytes(), "owner1", 7);
     std::memcpy(t->key, "owner1", 7);
     t->setKeyNum(0);
     t->setKeylen(7);

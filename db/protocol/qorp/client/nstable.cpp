@@ -1,6 +1,7 @@
 // Life of the table handle, its call loop, open and close.
 #include "db/protocol/qorp/client/nstable.h"
 
+#include "db/protocol/qorp/client/bulkInsert.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstableImpl.h"
 #include "rtl/platform/debugTrace.h"
@@ -82,6 +83,13 @@ nstable::nstable(nsdatabase* pbe)
 
 nstable::~nstable()
 {
+    delete m_impl->bulkIns;
+    m_impl->bulkIns = nullptr;
+    // A derived handle has freed its buffers by now: the close sends none.
+    m_pdata = nullptr;
+    m_keybuf = nullptr;
+    m_datalen = 0;
+    m_keylen = 0;
     nstable::doClose();
     if (!m_impl->shared && m_impl->nsdb)
     {

@@ -18,11 +18,13 @@
 
 namespace hvn {
 namespace db {
+struct blobHeader;
 namespace protocol {
 namespace qorp {
 namespace client {
 
 class nsdatabase;
+class bulkInsert;
 struct nstimpl;
 
 class nstable
@@ -44,6 +46,10 @@ public:
 private:
     friend class nsdatabase;
     nstimpl* m_impl;
+
+    void readRecord(ushort_qv op);
+    void indexRequest(ushort_qv op, bool lowerKeyNum);
+    ushort_qv putBulkRecord();
 
 protected:
     void* m_pdata;        ///< data buffer, not owned (from the C heap)
@@ -72,6 +78,7 @@ protected:
     explicit nstable(nsdatabase* pbe);
     virtual ~nstable();
 
+    // Virtual operations, in slot order after the destructor.
     virtual bool isUniqeKey(char_qv /*keynum*/) { return false; }
     virtual void writeRecordData() = 0;
     virtual int onInsertBefore();
@@ -80,13 +87,18 @@ protected:
     virtual int onUpdateBefore();
     virtual void onUpdateAfter(int /*beforeResult*/) {}
     virtual bool onDeleteCheck(bool /*inkey*/) { return true; }
+    virtual void doDel(bool inkey);
     /// Returns the key length written into the key buffer.
     virtual keylen_qv writeKeyData() { return 0; }
     virtual void onReadAfter() = 0;
     virtual uint_qv doGetWriteImageLen() { return m_buflen; }
     virtual void doOpen(const char* uri, char_qv mode, const char* ownername);
     virtual void doClose();
+    virtual void doCreateIndex(bool specifyKeyNum);
+    virtual uint_qv doRecordCount(bool estimate, bool fromCurrent);
     virtual short_qv doBtrvErr(void* hwnd, char* retbuf);
+    virtual ushort_qv doCommitBulkInsert(bool autoCommit);
+    virtual void doAbortBulkInsert();
     virtual std::int64_t getUpdateStampValue() const { return 0; }
     virtual bool getUpdateStampEnable() const { return false; }
 
@@ -97,6 +109,9 @@ protected:
     void setDatalen(uint_qv len) { m_datalen = len; }
     void setBookmarkLen(ushort_qv len);
     uchar_qv* posblk() const;
+    /// Grows the data buffer with the C heap's reallocation; false with
+    /// status -8 when it cannot.
+    bool reallocData(uint_qv size);
 
     /// The call loop for one operation code; the outcome is in stat().
     void qorp(ushort_qv op);
@@ -151,6 +166,81 @@ public:
     }
     void close() { doClose(); }
     uint_qv getWriteImageLen() { return doGetWriteImageLen(); }
+
+    // Steps in physical order and seeks by key; each takes a lock bias
+    // (eLockBias) and runs onReadAfter() on success.
+    void stepFirst(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void stepLast(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void stepNext(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void stepPrev(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekFirst(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekLast(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekNext(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekPrev(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seek(ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekGreater(bool orEqual, ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void seekLessThan(bool orEqual, ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+
+    /// Inserts the record image; ncc keeps the current position.  Returns
+    /// how many records reached the table (a bulk insert sends later).
+    ushort_qv insert(bool ncc = false) { return doInsert(ncc); }
+    ushort_qv doInsert(bool ncc);
+    void update(eUpdateType type = changeCurrentCc) { doUpdate(type); }
+    void doUpdate(eUpdateType type);
+    /// Deletes the current record, or with inkey the record of the key.
+    void del(bool inkey = false) { doDel(inkey); }
+    /// Returns whether the handle has update stamps to check.
+    bool setUpdateConflictCheck(bool v);
+    bool updateConflictCheck() const;
+
+    /// Buffers inserts up to limit bytes and sends them in one request.
+    void beginBulkInsert(int limit);
+    ushort_qv commitBulkInsert(bool autoCommit = false) { return doCommitBulkInsert(autoCommit); }
+    void abortBulkInsert() { doAbortBulkInsert(); }
+    bulkInsert* bulkIns() const;
+
+    BOOKMARK bookmark();
+    void seekByBookmark();
+    void seekByBookmark(BOOKMARK& bm, ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    /// A NULL bookmark gives status 43.
+    void seekByBookmark(BOOKMARK* bm, ushort_qv lockBias = LOCK_BIAS_DEFAULT);
+    void unlock();
+    void unlock(BOOKMARK& bm);
+
+    /// Positions per ten thousand of the file.
+    percentage_qv getPercentage();
+    percentage_qv getPercentage(BOOKMARK& bm);
+    void seekByPercentage();
+    void seekByPercentage(percentage_qv pc);
+
+    void setOwnerName(const char* name, char_qv mode = 0);
+    void clearOwnerName();
+
+    void stats(void* dataBuf, uint_qv len, bool estimate = true);
+    uint_qv recordCount(bool estimate = true, bool fromCurrent = false)
+    {
+        return doRecordCount(estimate, fromCurrent);
+    }
+    ushort_qv recordLength();
+    /// The server's CREATE text of the table into retbuf (capacity *size in,
+    /// text length out); call library only.  Returns retbuf.
+    char* getCreateSql(char* retbuf, uint_qv* size);
+    /// The long values of the current record, or NULL; kept by the library
+    /// until its next call.  Leaves stat() as it was.
+    const hvn::db::blobHeader* getBlobHeader();
+
+    void createIndex(bool specifyKeyNum = false) { doCreateIndex(specifyKeyNum); }
+    void dropIndex(bool norenumber = false);
+
+    void test_store(const char* text);
+    void setTimestampMode(int mode);
+
+    /// The folder of a table URI or path (a server URI loses its user and
+    /// password and ends with "dbfile=") into retbuf (260 bytes).
+    static char* getDirURI(const char* uri, char* retbuf);
+    /// The table's file name part of a URI or path into retbuf (260 bytes).
+    static char* getFileName(const char* uri, char* retbuf);
+    static bool existsFile(const char* path);
 
     short_qv qorpErr(void* hwnd, char* retbuf) { return doBtrvErr(hwnd, retbuf); }
     /// The status text with the URI as table name into retbuf (1024 bytes
