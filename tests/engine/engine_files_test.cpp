@@ -106,6 +106,14 @@ TEST_F(EngineFiles, OpenChecksPathModeAndSpecification)
     EXPECT_EQ(createFile(fn, p, Spec(RECLEN).key({{15, 4, 0, 14}})), 25);
     EXPECT_FALSE(fs::exists(p));
 
+    // the whole key's flags come from its first segment
+    const std::string d = dir.file("dup.dat");
+    ASSERT_EQ(createFile(fn, d, std::move(Spec(RECLEN).key({{1, 4, 0x0003, 14}, {5, 2, 0, 14}}))), 0);
+    ASSERT_EQ(t.open(d), 0);
+    EXPECT_EQ(t.insert(rec(1)), 0);
+    EXPECT_EQ(t.insert(rec(1)), 0) << "duplicates allowed";
+    t.close();
+
     ASSERT_EQ(t.open(a, -2), 0);  // read-only
     EXPECT_EQ(t.insert(rec(1)), 46);
     t.close();
