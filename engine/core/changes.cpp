@@ -110,7 +110,7 @@ short Engine::Impl::deleteBody(Handle& h)
     return rc == SQLITE_DONE ? status::SUCCESS : statusFromSqlite(rc);
 }
 
-short Engine::Impl::opDelete(Request& r, Handle& h)
+short Engine::Impl::opDelete(Request&, Handle& h)
 {
     short st;
     Attached& a = *h.att;
@@ -133,7 +133,6 @@ short Engine::Impl::opDelete(Request& r, Handle& h)
 
 short Engine::Impl::opUnlock(Request& r, Handle& h)
 {
-    short st;
     SharedFile* f = h.att->file;
     if (r.keynum == -1) {
         std::uint32_t bookmark;

@@ -6,8 +6,8 @@
 // other connection can commit to the files it read, so every read still sees
 // all that was committed.  The scope ends before this engine writes one of
 // those files, when the client writes or begins a transaction, and at the
-// latest after SCOPE_LIFETIME (by the next call or the reaper thread), which
-// bounds how long another process waits to commit.
+// latest soon after SCOPE_LIFETIME (the reaper thread looks every few
+// milliseconds), which bounds how long another process waits to commit.
 #include <unistd.h>
 
 #include <atomic>
@@ -57,35 +57,18 @@ Client::~Client()
         sqlite3_close_v2(db);
 }
 
-Client* Engine::Impl::client(SessionId session, const unsigned char* id, short& st)
+Client& Engine::Impl::client(SessionId session, const unsigned char* id)
 {
     std::array<unsigned char, 16> key{};
     if (id)
         std::memcpy(key.data(), id, key.size());
     auto& slot = clients[std::make_pair(session, key)];
-    if (slot)
-        return slot.get();
-    std::unique_ptr<Client> c(new Client);
-    c->session = session;
-    c->id = key;
-    // The main database is a private, empty file: the files of a transaction
-    // are attached to it, and SQLite commits several attached files
-    // atomically only when the main database has a name.
-    static std::atomic<unsigned> counter{0};
-    const std::string main = tempDir() + "/qvengine-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + "-" + std::to_string(nonceState) + ".db";
-    int rc = sqlite3_open_v2(main.c_str(), &c->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    ::unlink(main.c_str());
-    if (rc != SQLITE_OK) {
-        st = status::IO_ERROR;
-        clients.erase(std::make_pair(session, key));
-        return nullptr;
+    if (!slot) {
+        slot.reset(new Client);
+        slot->session = session;
+        slot->id = key;
     }
-    sqlite3_busy_timeout(c->db, BUSY_TIMEOUT_MS);
-    slot = std::move(c);
-    return slot.get();
+    return *slot;
 }
 
 void Engine::Impl::dropClient(Client* c)
@@ -139,12 +122,12 @@ void Engine::Impl::endScope(Client& c)
     c.readScope = false;
 }
 
-void Engine::Impl::expireScopes(bool all)
+void Engine::Impl::expireScopes()
 {
     const auto now = std::chrono::steady_clock::now();
     for (auto& e : clients) {
         Client& c = *e.second;
-        if (c.readScope && (all || now - c.scopeStart >= SCOPE_LIFETIME))
+        if (c.readScope && now - c.scopeStart >= SCOPE_LIFETIME)
             endScope(c);
     }
 }
@@ -196,6 +179,36 @@ void Engine::Impl::dropSharedFileIfUnused(const std::string& path)
     files.erase(it);
 }
 
+short Engine::Impl::openConnection(Client& c, const std::string& nearPath)
+{
+    // The main database is a private, empty file: the files a transaction
+    // spans are attached to it, and SQLite commits several attached files
+    // atomically only when the main database has a name.  The journal that
+    // makes such a commit atomic is kept beside the main database, so it
+    // lies beside the first file the client uses (a lasting folder, on the
+    // same disk), and only failing that in the temporary folder.
+    static std::atomic<unsigned> counter{0};
+    const std::string name = "/.qvengine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                             std::to_string(nonceState) + ".db";
+    const std::size_t slash = nearPath.rfind('/');
+    const std::string dirs[] = {slash == std::string::npos ? "." : nearPath.substr(0, slash ? slash : 1), tempDir()};
+    for (const std::string& dir : dirs) {
+        const std::string main = dir + name;
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(main.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        ::unlink(main.c_str());
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+            c.db = db;
+            return status::SUCCESS;
+        }
+        sqlite3_close_v2(db);
+    }
+    return status::IO_ERROR;
+}
+
 short Engine::Impl::attach(Client& c, const std::string& path, bool readOnly, Attached*& out)
 {
     auto it = c.files.find(path);
@@ -207,6 +220,11 @@ short Engine::Impl::attach(Client& c, const std::string& path, bool readOnly, At
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return status::FILE_NOT_FOUND;
+    if (!c.db) {
+        short result = openConnection(c, path);
+        if (result != status::SUCCESS)
+            return result;
+    }
     std::unique_ptr<Attached> a(new Attached);
     a->path = path;
     a->schema = "f" + std::to_string(c.nextSchema++);
@@ -320,6 +338,12 @@ void Engine::Impl::release(Client& c, Attached* a)
     const std::string path = a->path;
     c.files.erase(path);
     dropSharedFileIfUnused(path);
+    if (c.files.empty() && !c.sqlTxn) {
+        // The next file may lie elsewhere, and this one's folder may go away:
+        // the connection is made again beside the next file.
+        sqlite3_close_v2(c.db);
+        c.db = nullptr;
+    }
 }
 
 short Engine::Impl::checkMeta(Client& c, Attached& a)

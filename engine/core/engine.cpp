@@ -39,7 +39,7 @@ Engine::Impl::Impl()
                 reaperWake.wait_for(lock, std::chrono::milliseconds(5));
             else
                 reaperWake.wait(lock);
-            expireScopes(false);
+            expireScopes();
         }
     });
 }
@@ -218,14 +218,10 @@ Handle* Engine::Impl::handleOf(Request& r, short& st)
     auto it = handles.find(id);
     if (it == handles.end() || it->second->nonce != check || it->second->session != r.session)
         return nullptr;
-    Handle* h = it->second.get();
-    // A read scope that outlived its time ends before the next request, so
-    // this request sees what others committed meanwhile.
-    Client& c = *h->client;
-    if (c.readScope && std::chrono::steady_clock::now() - c.scopeStart >= std::chrono::milliseconds(10))
-        endScope(c);
+    // Read scopes that outlived their time are ended by the reaper thread,
+    // not here: a request costs no clock reading.
     st = status::SUCCESS;
-    return h;
+    return it->second.get();
 }
 
 short Engine::Impl::requestKey(const Request& r, const Attached& a, bool optional, bool image, const Key*& k)

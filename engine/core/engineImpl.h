@@ -51,7 +51,7 @@ struct Attached {
 struct Client {
     SessionId session = 0;
     std::array<unsigned char, 16> id{};
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;  // opened with the first file the client attaches
     std::map<std::string, std::unique_ptr<Attached>> files;  // by path
     unsigned nextSchema = 1;
     std::uint64_t useClock = 0;
@@ -134,12 +134,14 @@ struct Engine::Impl {
     short dispatch(Request& r);
 
     // clients and their SQL transactions (client.cpp)
-    Client* client(SessionId session, const unsigned char* id, short& st);
+    /// The client of that identifier in the session, made on first use.
+    Client& client(SessionId session, const unsigned char* id);
     void dropClient(Client* c);
+    short openConnection(Client& c, const std::string& nearPath);
     short beginRead(Client& c);
     void endScope(Client& c);
     void endScopesOn(SharedFile* f, Client* except);
-    void expireScopes(bool all);
+    void expireScopes();
     bool touchedByOtherTxn(SharedFile* f, Client* except);
     short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
     void release(Client& c, Attached* a);

@@ -78,9 +78,7 @@ short Engine::Impl::opOpen(Request& r)
         return status::FILE_NOT_FOUND;
     const std::string path = canonicalPath(given);
     short st;
-    Client* c = client(r.session, r.clientId, st);
-    if (!c)
-        return st;
+    Client* c = &client(r.session, r.clientId);
     // Opening again through a block that names a live handle closes it first.
     if (Handle* old = handleOf(r, st))
         closeHandle(*old, &r);

@@ -4,6 +4,8 @@
 // steps on instead of searching again, for as long as nothing was written to
 // the file and the SQL transaction is the same.
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engineImpl.h"
@@ -55,12 +57,9 @@ std::string navSql(const std::string& schema, int key, int nav)
 
 std::uint64_t imageHash(const void* p, std::size_t n)
 {
-    // FNV-1a: cheap, and a collision only misses a conflict report.
-    std::uint64_t h = 1469598103934665603ull;
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i)
-        h = (h ^ b[i]) * 1099511628211ull;
-    return h ^ n;
+    // A collision only misses a conflict report; the standard hash reads
+    // eight bytes a step.
+    return std::hash<std::string_view>()(std::string_view(static_cast<const char*>(p), n)) ^ n;
 }
 
 short Engine::Impl::readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup)

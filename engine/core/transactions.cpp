@@ -10,10 +10,7 @@ namespace engine {
 
 short Engine::Impl::opBeginTrn(Request& r)
 {
-    short st;
-    Client* c = client(r.session, r.clientId, st);
-    if (!c)
-        return st;
+    Client* c = &client(r.session, r.clientId);
     if (c->userTxn)
         return status::ALREADY_IN_TRANSACTION;
     endScope(*c);

@@ -114,6 +114,14 @@ private:
 class Table {
 public:
     explicit Table(BTRCALLID_PTR fn, ClientId* client = nullptr) : m_fn(fn), m_client(client) {}
+    Table(const Table&) = default;
+    Table& operator=(const Table&) = default;
+    /// Closes a handle still open, as an application ends.
+    ~Table()
+    {
+        if (m_fn && posblk[0])
+            close();
+    }
 
     unsigned char posblk[128] = {};
     std::vector<unsigned char> data = std::vector<unsigned char>(4096);

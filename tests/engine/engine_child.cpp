@@ -1,6 +1,8 @@
-// A second process for the durability test: commits a transaction over two
-// files and a few single inserts, then opens another transaction, locks a
-// record, says "ready" and waits to be killed.
+// A second process for the durability tests.
+//   engine_child A B       commits a transaction over two files and a few
+//                          single inserts, then opens another transaction,
+//                          locks a record, says "ready" and waits to be killed
+//   engine_child insert A  inserts one record (id 777) and ends
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,12 @@ int main(int argc, char** argv)
     if (!fn)
         return 3;
     ClientId client(7);
+    if (std::string(argv[1]) == "insert") {
+        Table t(fn, &client);
+        std::vector<unsigned char> r = le(777, 4);
+        r.resize(16, 0);
+        return (t.open(argv[2]) || t.insert(r) || t.close()) ? 20 : 0;
+    }
     Table a(fn, &client), b(fn, &client);
     if (a.open(argv[1]) || b.open(argv[2]))
         return 4;
