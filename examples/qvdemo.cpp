@@ -1,12 +1,18 @@
-// qvdemo: binds a call entry through a database handle, prints the module
-// versions it reports and the status text of opening a table that does not
-// exist.  Exits 1 when no library can be bound.
+// qvdemo: the class library on the embedded engine.  Binds the call entry
+// through a database handle, prints the versions it reports, then creates a
+// table file, inserts records, reads them back by each key and in physical
+// order, changes and deletes one, and drops the file again.
+//
+// Usage: qvdemo [folder]   (default: a folder under the system's temp folder)
 
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstable.h"
 #include "rtl/exception.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -15,24 +21,97 @@ using namespace hvn::db::protocol::qorp::client;
 
 namespace {
 
-// The smallest concrete table handle: no record image of its own.
-class rawTable : public nstable
+// The record of the demo table: key 0 is the unique id, key 1 the city
+// (duplicates allowed, case-insensitive).
+#pragma pack(push, 1)
+struct customer
+{
+    std::uint32_t id;
+    char name[24];
+    char city[16];
+};
+
+// The create specification: a 16-byte header and a 16-byte block per key
+// segment, little-endian.
+struct keySegmentSpec
+{
+    std::uint16_t position;  // 1-based
+    std::uint16_t length;
+    std::uint16_t flags;
+    std::uint32_t reserved;
+    std::uint8_t type;
+    std::uint8_t nullValue;
+    std::uint16_t reserved2;
+    std::uint8_t keyNumber;
+    std::uint8_t collation;
+};
+struct demoFileSpec
+{
+    std::uint16_t recordLength;
+    std::uint16_t pageSize;
+    std::uint16_t keyCount;
+    std::uint32_t recordCount;
+    std::uint16_t fileFlags;
+    std::uint16_t reserved;
+    std::uint16_t preAllocation;
+    keySegmentSpec keys[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(demoFileSpec) == 16 + 2 * 16, "header and two segments");
+
+constexpr std::uint16_t KEY_DUPLICATES = 0x0001;
+constexpr std::uint16_t KEY_MODIFIABLE = 0x0002;
+constexpr std::uint16_t KEY_EXTENDED_TYPE = 0x0100;
+constexpr std::uint16_t KEY_CASE_INSENSITIVE = 0x0400;
+constexpr std::uint8_t TYPE_STRING = 0;
+constexpr std::uint8_t TYPE_UNSIGNED = 14;
+
+// A table handle over one customer record.  The data buffer comes from the C
+// heap because a bookmark read may grow it.
+class customerTable : public nstable
 {
 public:
-    explicit rawTable(nsdatabase* db) : nstable(db)
+    explicit customerTable(nsdatabase* db) : nstable(db)
     {
-        setData(m_record);
-        setBuflen(sizeof(m_record));
+        setData(std::calloc(1, sizeof(customer)));
+        setBuflen(sizeof(customer));
         setKeybuf(m_key);
         setKeybuflen(sizeof(m_key));
     }
-    ~rawTable() override {}
-    void writeRecordData() override {}
+    ~customerTable() override { std::free(m_pdata); }
+
+    customer& rec() { return *static_cast<customer*>(m_pdata); }
+
+    void set(std::uint32_t id, const char* name, const char* city)
+    {
+        std::memset(&rec(), 0, sizeof(customer));
+        rec().id = id;
+        std::strncpy(rec().name, name, sizeof(rec().name) - 1);
+        std::strncpy(rec().city, city, sizeof(rec().city) - 1);
+    }
+
+    void print(const char* how)
+    {
+        std::printf("  %-14s %3u  %-12s %s\n", how, unsigned(rec().id), rec().name, rec().city);
+    }
+
+protected:
+    void writeRecordData() override { setDatalen(sizeof(customer)); }
     void onReadAfter() override {}
+    // The key image of the current key number, taken from the record.
+    keylen_qv writeKeyData() override
+    {
+        if (keyNum() == 0)
+        {
+            std::memcpy(m_key, &rec().id, sizeof(rec().id));
+            return sizeof(rec().id);
+        }
+        std::memcpy(m_key, rec().city, sizeof(rec().city));
+        return sizeof(rec().city);
+    }
 
 private:
-    char m_record[1024] = {};
-    char m_key[256] = {};
+    unsigned char m_key[64] = {};
 };
 
 void printVersions(nsdatabase& db)
@@ -53,10 +132,108 @@ void printVersions(nsdatabase& db)
     }
 }
 
+demoFileSpec customerSpec()
+{
+    demoFileSpec spec = {};
+    spec.recordLength = sizeof(customer);
+    spec.pageSize = 4096;
+    spec.keyCount = 2;
+    spec.keys[0] = {1, sizeof(customer::id), KEY_EXTENDED_TYPE, 0, TYPE_UNSIGNED, 0, 0, 0, 0};
+    spec.keys[1] = {std::uint16_t(offsetof(customer, city) + 1), sizeof(customer::city),
+                    KEY_EXTENDED_TYPE | KEY_DUPLICATES | KEY_MODIFIABLE | KEY_CASE_INSENSITIVE,
+                    0, TYPE_STRING, 0, 0, 0, 0};
+    return spec;
+}
+
+// Prints the status text of a failed step and tells the caller to stop.
+bool failed(nstable& tb, const char* what)
+{
+    if (tb.stat() == 0)
+        return false;
+    char text[1024] = "";
+    std::printf("%s: status %d\n%s\n", what, tb.stat(), tb.statMsg(text));
+    return true;
+}
+
+int runDemo(nsdatabase& db, const std::string& path)
+{
+    demoFileSpec spec = customerSpec();
+    db.createTable(reinterpret_cast<fileSpec*>(&spec), sizeof(spec), path.c_str(), 0);
+    std::printf("create %s: status %d\n", path.c_str(), db.stat());
+    if (db.stat())
+        return 1;
+
+    customerTable* tb = new customerTable(&db);
+    int rc = 1;
+    do
+    {
+        tb->open(path.c_str());
+        if (failed(*tb, "open"))
+            break;
+
+        static const struct { std::uint32_t id; const char* name; const char* city; } rows[] = {
+            {30, "Mara Ilves", "Tallinn"}, {10, "Joel Varga", "Porto"},
+            {50, "Ines Dorn", "tallinn"},  {20, "Ada Kovac", "Lyon"},
+            {40, "Theo Brandt", "Porto"},
+        };
+        tb->setKeyNum(0);
+        for (const auto& r : rows)
+        {
+            tb->set(r.id, r.name, r.city);
+            tb->insert();
+            if (failed(*tb, "insert"))
+                break;
+        }
+        std::printf("inserted %u records\n", tb->recordCount(false));
+
+        std::printf("by id (key 0):\n");
+        for (tb->seekFirst(); tb->stat() == 0; tb->seekNext())
+            tb->print("seek");
+        std::printf("by city (key 1, case-insensitive, duplicates in insertion order):\n");
+        tb->setKeyNum(1);
+        for (tb->seekFirst(); tb->stat() == 0; tb->seekNext())
+            tb->print("seek");
+        std::printf("in physical order:\n");
+        for (tb->stepFirst(); tb->stat() == 0; tb->stepNext())
+            tb->print("step");
+
+        std::printf("get equal, change and delete:\n");
+        tb->setKeyNum(0);
+        tb->rec().id = 20;
+        tb->seek();
+        if (failed(*tb, "seek 20"))
+            break;
+        tb->print("found");
+        std::strcpy(tb->rec().city, "Marseille");
+        tb->update();
+        if (failed(*tb, "update"))
+            break;
+        tb->seek();
+        tb->print("changed");
+        tb->rec().id = 40;
+        tb->seek();
+        tb->del();
+        if (failed(*tb, "delete"))
+            break;
+        tb->rec().id = 40;
+        tb->seek();
+        std::printf("  get equal 40 after delete: status %d (not found)\n", tb->stat());
+        std::printf("records now: %u\n", tb->recordCount(false));
+        tb->close();
+        rc = failed(*tb, "close") ? 1 : 0;
+    } while (false);
+    tb->release();
+
+    db.dropTable(path.c_str());
+    std::printf("drop: status %d\n", db.stat());
+    return rc;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    namespace fs = std::filesystem;
     nsdatabase* db;
     try
     {
@@ -73,13 +250,13 @@ int main()
     std::printf("bound entry: %s\n", db->isUseQuorvella() ? "call library" : "engine");
     printVersions(*db);
 
-    std::string missing =
-        (std::filesystem::temp_directory_path() / "qvdemo-no-such-table.dat").string();
-    rawTable* tb = new rawTable(db);
-    tb->open(missing.c_str(), QV_OPEN_READONLY);
-    char text[1024] = "";
-    std::printf("open %s: status %d\n%s\n", missing.c_str(), tb->stat(), tb->statMsg(text));
-    tb->release();
+    fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "qvdemo";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path file = folder / "customers.dat";
+    fs::remove(file, ec);  // left over from an interrupted run
+
+    int rc = runDemo(*db, file.string());
     db->release();
-    return 0;
+    return rc;
 }

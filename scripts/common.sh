@@ -22,11 +22,14 @@ qv_install_packages() {
   fi
 }
 
-# qv_build DIR [cmake args...]: configure once, then build incrementally.
+# qv_build DIR [cmake args...]: configure once, then build incrementally
+# (every target, or the targets named in QV_TARGETS).
 qv_build() {
   local dir="$QV_ROOT/build/$1"; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$QV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$QV_JOBS"
+  local targets=()
+  [ -n "${QV_TARGETS:-}" ] && targets=(--target $QV_TARGETS)
+  cmake --build "$dir" -j "$QV_JOBS" "${targets[@]}"
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A concrete table handle for tests: a data buffer from the C heap, a key
-// buffer, hooks that count their calls and can be scripted, and the
-// protected members of the handle made visible.
+// A concrete table handle for tests: a data buffer from the C heap (unless a
+// derived test sets its own with setData), a key buffer, hooks that count
+// their calls and can be scripted, and the protected members of the handle
+// made visible.
 
 #include "db/protocol/qorp/client/nstable.h"
 
@@ -29,12 +30,25 @@ public:
 
     explicit testTable(hvn::db::protocol::qorp::client::nsdatabase* db) : nstable(db)
     {
-        setData(std::calloc(DATA_SIZE, 1));
+        nstable::setData(std::calloc(DATA_SIZE, 1));
         setBuflen(DATA_SIZE);
         setKeybuf(key);
         setKeybuflen(KEY_SIZE);
     }
-    ~testTable() override { std::free(m_pdata); }
+    ~testTable() override
+    {
+        if (m_ownsData)
+            std::free(m_pdata);  // also after a bookmark read grew it
+    }
+
+    /// Replaces the data buffer; the caller keeps owning the new one.
+    void setData(void* data)
+    {
+        if (m_ownsData)
+            std::free(m_pdata);
+        m_ownsData = false;
+        nstable::setData(data);
+    }
 
     void writeRecordData() override { ++recordWrites; }
     void onReadAfter() override
@@ -64,11 +78,13 @@ public:
     using nstable::posblk;
     using nstable::qorp;
     using nstable::setBookmarkLen;
-    using nstable::setData;
     using nstable::setDatalen;
     using nstable::setKeybuf;
     using nstable::setKeybuflen;
     using nstable::setKeylen;
+
+private:
+    bool m_ownsData = true;
 };
 
 }  // namespace qvtest

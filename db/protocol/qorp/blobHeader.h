@@ -5,6 +5,7 @@
 
 #include "db/protocol/qorp/sharedLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hvn {
@@ -43,6 +44,11 @@ struct blobHeader
 
 static_assert(sizeof(blobField) == layout::BLOB_VALUE_HEADER, "long-value header of a value");
 static_assert(sizeof(blobHeader) == layout::BLOB_HEADER_SIZE, "long-value header");
+static_assert(offsetof(blobHeader, rows) == layout::BLOB_HEADER_ROWS &&
+                  offsetof(blobHeader, fieldCount) == layout::BLOB_HEADER_FIELD_COUNT &&
+                  offsetof(blobHeader, curRow) == layout::BLOB_HEADER_CUR_ROW &&
+                  offsetof(blobHeader, nextField) == layout::BLOB_HEADER_NEXT_FIELD,
+              "offsets of the long-value header");
 
 }  // namespace db
 }  // namespace hvn

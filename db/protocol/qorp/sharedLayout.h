@@ -82,3 +82,123 @@ constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 }  // namespace layout
 }  // namespace db
 }  // namespace hvn
+
+// ---------------------------------------------------------------------------
+// The call library's wire protocol (`qorp://` servers).
+//
+// The call library holds one TCP connection per client connection (the
+// connection number in bytes 0 to 3 of the client identifier).  Every frame
+// is an 8-byte header and a body; all fields are little-endian and fixed
+// width, and every length is checked by both sides before it is used.
+//
+// Frame header:
+//   offset 0  uint32 body length (at most QORP_MAX_BODY)
+//   offset 4  uint16 frame kind (QORP_FRAME_*)
+//   offset 6  uint16 protocol version (QORP_VERSION)
+//
+// Hello (library -> server, first frame of a connection):
+//   offset 0  uint32 QORP_MAGIC
+//   offset 4  uint16 user name length U (at most QORP_MAX_NAME)
+//   offset 6  uint16 password length P (at most QORP_MAX_NAME)
+//   offset 8  U bytes user name, then P bytes password (no zeros)
+// Hello reply:
+//   offset 0  int16  status (0, or -22 when the user and password are refused)
+//   offset 2  uint16 server isolation level (client identifier bytes 4-5)
+//   offset 4  uint16 lock-wait timeout in seconds (client identifier bytes 6-7)
+//   offset 6  uint16 reserved (0)
+//   offset 8  uint32 server-side connection id
+//
+// Call (one BTRCALLID):
+//   offset   0  uint16 operation
+//   offset   2  uint8  flags (QORP_CALL_*)
+//   offset   3  int8   key number
+//   offset   4  uint32 data length in (buffer size or request length)
+//   offset   8  uint32 data bytes sent D (at most the data length in)
+//   offset  12  uint16 key length (key buffer size)
+//   offset  14  uint16 key bytes sent K (at most the key length)
+//   offset  16  16 bytes client identifier
+//   offset  32  112 bytes position block bytes 0..111 (zero when absent)
+//   offset 144  D data bytes, then K key bytes; the body ends there.
+// Call reply:
+//   offset   0  int16  status
+//   offset   2  uint8  flags (QORP_REPLY_*)
+//   offset   3  uint8  reserved (0)
+//   offset   4  uint32 data length out R (data bytes that follow)
+//   offset   8  uint16 key bytes K' (at most the request's key length)
+//   offset  10  uint16 reserved (0)
+//   offset  12  12 bytes client identifier bytes 0..11
+//   offset  24  112 bytes position block bytes 0..111
+//   offset 136  R data bytes, then K' key bytes; the body ends there.
+// R may exceed the request's data length only when the request had
+// QORP_CALL_DATA_GROWS; the library then asks the table's data-buffer
+// callback (position block bytes 112..127) for a buffer of R bytes.
+//
+// Position block bytes 112..127 never travel.  A server writes its reopen
+// data (bytes 12..13+L) as QORP_REOPEN_*.
+// ---------------------------------------------------------------------------
+
+/// The resolver callback registered through RegisterHaNameResolver: host and
+/// port texts of the URI, a QORP_RESOLVER_BUF-byte output area and the flag
+/// word (QORP_RESOLVE_*); returns the host text to connect to, optionally
+/// followed by ":" and a port.
+extern "C" {
+typedef const char* (*HANAME_RESOLVER_PTR)(const char* host, const char* port,
+                                           char* buf, unsigned int& flags);
+}
+
+namespace hvn {
+namespace db {
+namespace layout {
+
+constexpr unsigned short QORP_DEFAULT_PORT = 8610;
+constexpr std::uint32_t QORP_MAGIC = 0x50524F51u;  // "QORP"
+constexpr std::uint16_t QORP_VERSION = 1;
+
+constexpr std::size_t QORP_HEADER_SIZE = 8;
+constexpr std::size_t QORP_HELLO_SIZE = 8;
+constexpr std::size_t QORP_HELLO_REPLY_SIZE = 12;
+constexpr std::size_t QORP_CALL_SIZE = 144;
+constexpr std::size_t QORP_REPLY_SIZE = 136;
+constexpr std::size_t QORP_POSBLK_WIRE = POSBLK_TABLE_PTR;  // bytes 0..111 travel
+constexpr std::size_t QORP_MAX_NAME = 255;
+/// Largest data part of a request or a reply; a longer request is refused
+/// with 3802 before anything is sent.
+constexpr std::size_t QORP_MAX_DATA = 16u * 1024u * 1024u;
+constexpr std::size_t QORP_MAX_BODY = QORP_CALL_SIZE + QORP_MAX_DATA + 65535u;
+
+enum : std::uint16_t {
+    QORP_FRAME_HELLO = 1,
+    QORP_FRAME_HELLO_REPLY = 2,
+    QORP_FRAME_CALL = 3,
+    QORP_FRAME_CALL_REPLY = 4,
+};
+
+enum : std::uint8_t {
+    QORP_CALL_POSBLK = 0x01,      // a position block was given
+    QORP_CALL_DATALEN = 0x02,     // a data length was given
+    QORP_CALL_DATA_GROWS = 0x04,  // the caller's data buffer can grow (DDBA)
+};
+
+enum : std::uint8_t {
+    QORP_REPLY_POSBLK = 0x01,     // the position block bytes are to be stored
+    QORP_REPLY_DATALEN = 0x02,    // the data length is to be stored
+};
+
+/// Reopen data a server keeps in the position block (byte 13 = L): byte 14
+/// the key number of the last positioning read (-1 for a physical step),
+/// bytes 15..13+L its bookmark.  Byte 12 is QORP_REOPEN_POSITION when a
+/// position is saved (the reopen is then operation 297), else 0.
+constexpr std::uint8_t QORP_REOPEN_POSITION = 1;
+
+/// Resolver flags: the library sets FRESH to ask for a new resolution.
+enum : unsigned int {
+    QORP_RESOLVE_DONE = 1,
+    QORP_RESOLVE_MASTER = 2,
+    QORP_RESOLVE_SLAVE = 4,
+    QORP_RESOLVE_FRESH = 8,
+};
+constexpr std::size_t QORP_RESOLVER_BUF = 260;
+
+}  // namespace layout
+}  // namespace db
+}  // namespace hvn

@@ -1,0 +1,119 @@
+#include "engine/callib/connection.h"
+
+#include <cstring>
+
+#include "engine/callib/resolver.h"
+#include "engine/wire/netStatus.h"
+
+namespace hvn {
+namespace engine {
+namespace callib {
+
+using namespace hvn::db::layout;
+
+namespace {
+
+const int CONNECT_TIMEOUT_MS = 3000;
+const int HELLO_TIMEOUT_MS = 3000;
+// A request may wait on the server for a record lock for the whole
+// lock-wait timeout; the reply is late only after that and this margin.
+const int REPLY_MARGIN_MS = 10000;
+
+}  // namespace
+
+Endpoint endpointOf(const wire::QorpUri& uri)
+{
+    Endpoint e;
+    e.host = uri.host;
+    e.portText = uri.portText;
+    e.port = uri.port;
+    e.user = uri.user;
+    e.password = uri.password;
+    return e;
+}
+
+Connection::ClientKey Connection::keyOf(const unsigned char* clientId)
+{
+    ClientKey k;
+    std::memcpy(k.data(), clientId, k.size());
+    return k;
+}
+
+void Connection::noteTransaction(const unsigned char* clientId, bool open)
+{
+    if (open)
+        m_inTransaction.insert(keyOf(clientId));
+    else
+        m_inTransaction.erase(keyOf(clientId));
+}
+
+bool Connection::takeLostTransaction(const unsigned char* clientId)
+{
+    return m_lostTransaction.erase(keyOf(clientId)) != 0;
+}
+
+void Connection::breakLink()
+{
+    m_link.shutdownBoth();
+    m_link.close();
+    m_lostTransaction.insert(m_inTransaction.begin(), m_inTransaction.end());
+    m_inTransaction.clear();
+}
+
+short Connection::open(bool fresh)
+{
+    breakLink();
+    std::string host = m_endpoint.host;
+    unsigned short port = m_endpoint.port;
+    resolve(host, m_endpoint.portText, port, fresh);
+
+    wire::Socket link;
+    if (short st = wire::connectTo(host, port, CONNECT_TIMEOUT_MS, link))
+        return st;
+    wire::Hello hello;
+    hello.user = m_endpoint.user;
+    hello.password = m_endpoint.password;
+    wire::encodeHello(m_out, hello);
+    if (short st = wire::sendAll(link, m_out.data(), m_out.size(), HELLO_TIMEOUT_MS))
+        return st;
+    wire::FrameHeader header;
+    if (short st = wire::readFrame(link, header, m_in, HELLO_TIMEOUT_MS))
+        return st;
+    wire::HelloReply reply;
+    if (header.kind != QORP_FRAME_HELLO_REPLY || wire::decodeHelloReply(m_in.data(), m_in.size(), reply))
+        return wire::netStatus::NET_BAD_SRB_FORMAT;
+    if (reply.status)
+        return reply.status;
+    m_hello = reply;
+    m_link = std::move(link);
+    return 0;
+}
+
+short Connection::roundTrip(const wire::Call& call, wire::Reply& reply)
+{
+    if (!m_link.isOpen())
+        return wire::netStatus::ERROR_QV_NOT_CONNECTED;
+    const int timeout = m_hello.lockWaitSeconds * 1000 + REPLY_MARGIN_MS;
+    wire::encodeCall(m_out, call);
+    short st = wire::sendAll(m_link, m_out.data(), m_out.size(), timeout);
+    wire::FrameHeader header;
+    if (!st)
+        st = wire::readFrame(m_link, header, m_in, timeout);
+    if (!st && (header.kind != QORP_FRAME_CALL_REPLY || wire::decodeReply(m_in.data(), m_in.size(), reply)))
+        st = wire::netStatus::NET_BAD_SRB_FORMAT;
+    if (st) {
+        // A request is never sent twice: after any failure the stream's
+        // state is unknown, so the link ends here.
+        breakLink();
+    }
+    return st;
+}
+
+void Connection::drop()
+{
+    breakLink();
+}
+
+}  // namespace callib
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,127 @@
+#include "engine/callib/forward.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "db/protocol/qorp/sharedLayout.h"
+#include "engine/wire/netStatus.h"
+
+namespace hvn {
+namespace engine {
+namespace callib {
+
+using namespace hvn::db::layout;
+
+namespace {
+
+const short STATUS_BUFFER_TOO_SMALL = 22;
+enum : unsigned { OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21 };
+
+/// The table's data-buffer callback when the position block names one.
+struct Grower {
+    void* table = nullptr;
+    DDBA_PTR ddba = nullptr;
+
+    explicit Grower(const unsigned char* posblk)
+    {
+        if (!posblk)
+            return;
+        std::memcpy(&table, posblk + POSBLK_TABLE_PTR, sizeof table);
+        std::memcpy(&ddba, posblk + POSBLK_DDBA_PTR, sizeof ddba);
+        if (!table)
+            ddba = nullptr;
+    }
+};
+
+}  // namespace
+
+bool sendsData(unsigned short op)
+{
+    switch (op % 100) {
+    case 1: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 15: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 26:
+    case 28: case 33: case 34: case 35: case 88: case 89: case 92: case 93: case 94:
+        return false;
+    default:
+        return true;
+    }
+}
+
+short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, unsigned int* datalen,
+                  void* keybuf, unsigned short keylen, char keynum, unsigned char* clientId)
+{
+    unsigned char* pb = static_cast<unsigned char*>(posblk);
+    const Grower grower(pb);
+    const std::uint32_t capacity = (datalen && data) ? *datalen : 0;
+
+    wire::Call call;
+    call.op = op;
+    call.keynum = static_cast<signed char>(keynum);
+    call.clientId = clientId;
+    if (pb) {
+        call.flags |= QORP_CALL_POSBLK;
+        call.posblk = pb;
+    }
+    if (grower.ddba)
+        call.flags |= QORP_CALL_DATA_GROWS;
+    if (datalen)
+        call.flags |= QORP_CALL_DATALEN;
+    // A reply buffer larger than a frame can carry is offered only in part.
+    call.dataLength = capacity > QORP_MAX_DATA ? static_cast<std::uint32_t>(QORP_MAX_DATA) : capacity;
+    if (capacity && sendsData(op)) {
+        if (capacity > QORP_MAX_DATA)
+            return wire::netStatus::ERROR_QV_NET_TOO_BIGDATA;
+        call.data = static_cast<const unsigned char*>(data);
+        call.dataSent = capacity;
+    }
+    if (keybuf) {
+        call.key = static_cast<const unsigned char*>(keybuf);
+        call.keyLength = keylen;
+        call.keySent = keylen;
+    }
+
+    std::lock_guard<std::mutex> g(c.lock());
+    const unsigned base = op % 100;
+    if ((base == OP_BEGIN || base == OP_END || base == OP_ABORT) && c.takeLostTransaction(clientId)) {
+        // The transaction went with a broken link: its end cannot commit
+        // it (never replayed), its abort has nothing left to do.
+        if (base == OP_END)
+            return wire::netStatus::ERROR_QV_NET_REMOTE_DISCONNECT;
+        if (base == OP_ABORT)
+            return 0;
+    }
+    wire::Reply r;
+    if (short st = c.roundTrip(call, r))
+        return st;
+    if (r.keySent > call.keyLength)
+        return wire::netStatus::NET_BAD_SRB_FORMAT;
+    if (base == OP_BEGIN && r.status == 0)
+        c.noteTransaction(clientId, true);
+    else if (base == OP_END || base == OP_ABORT)
+        c.noteTransaction(clientId, false);
+
+    short status = r.status;
+    if ((r.flags & QORP_REPLY_DATALEN) && datalen) {
+        void* target = data;
+        if (r.dataLength > capacity)
+            target = grower.ddba ? grower.ddba(grower.table, r.dataLength) : nullptr;
+        if (target || r.dataLength == 0) {
+            if (r.dataLength)
+                std::memcpy(target, r.data, r.dataLength);
+            *datalen = r.dataLength;
+        } else {
+            status = STATUS_BUFFER_TOO_SMALL;
+        }
+    }
+    if ((r.flags & QORP_REPLY_POSBLK) && pb)
+        std::memcpy(pb, r.posblk, QORP_POSBLK_WIRE);
+    if (r.keySent)
+        std::memcpy(keybuf, r.key, r.keySent);
+    // Bytes 0 to 3 are the library's own binding and never come from a reply.
+    std::memcpy(clientId + 4, r.clientId + 4, CLIENT_ID_LIBRARY_BYTES - 4);
+    return status;
+}
+
+}  // namespace callib
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,66 @@
+#pragma once
+// The engine core: a record-oriented table engine on SQLite that serves the
+// operation codes of the call entry (BTRCALLID).  One `Engine` holds every
+// open file, client, lock and transaction of its users; there is no state
+// outside it.  The local engine library keeps one Engine for the process; a
+// server keeps one Engine and maps each connection to a session.
+//
+// A request is exactly the arguments of the call entry.  The engine reads and
+// writes the caller's buffers only within the lengths given, keeps its handle
+// reference in bytes 0 to 11 of the position block and never writes bytes 12
+// to 127 of it, and never writes the client identifier.
+//
+// Thread-safety: every member may be called from any thread at the same time;
+// requests are serialised inside the engine.
+
+#include <cstdint>
+#include <memory>
+
+namespace hvn {
+namespace engine {
+
+/// A session groups the clients of one user of the engine (a server
+/// connection).  Client identifiers are distinct per session: the same 16
+/// bytes sent on two sessions are two clients.
+typedef std::uint64_t SessionId;
+
+/// The session of callers that never open one (the local engine library).
+constexpr SessionId DEFAULT_SESSION = 0;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// One request, with the arguments of the call entry:
+    ///  session  the caller's session (DEFAULT_SESSION without one)
+    ///  op       operation code plus bias
+    ///  posblk   128-byte position block, or NULL for database-level requests
+    ///  data     data buffer (may be NULL when *datalen is 0 or datalen NULL)
+    ///  datalen  in: buffer size or request length; out: reply length
+    ///  keybuf   key buffer (may be NULL when keylen is 0)
+    ///  keylen   key buffer length
+    ///  keynum   key number, or the open / create mode
+    ///  clientId 16-byte client identifier, or NULL for the session's default
+    /// Returns the status; never throws.
+    short call(SessionId session, unsigned short op, void* posblk, void* data,
+               unsigned int* datalen, void* keybuf, unsigned short keylen,
+               char keynum, const unsigned char* clientId);
+
+    /// Makes a new session (never DEFAULT_SESSION).
+    SessionId openSession();
+
+    /// Ends a session: aborts the open transactions of its clients, releases
+    /// their locks and closes their files.  Position blocks of the session are
+    /// stale afterwards.  Unknown ids are ignored.
+    void closeSession(SessionId session);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace engine
+}  // namespace hvn

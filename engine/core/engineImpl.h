@@ -1,0 +1,227 @@
+#pragma once
+// The engine's private state: sessions, clients (one SQLite connection each,
+// with every table file the client uses attached to it), open handles and the
+// files they share.  Everything here runs under Impl::mutex.
+
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/request.h"
+#include "engine/core/sharedFile.h"
+#include "engine/core/sqlite.h"
+#include "engine/core/tableFile.h"
+
+namespace hvn {
+namespace engine {
+
+struct Client;
+
+/// A table file attached to a client's connection.
+struct Attached {
+    std::string path;
+    std::string schema;   // "fN"
+    SharedFile* file = nullptr;
+    FileMeta meta;
+    int refs = 0;         // open handles of the client on it
+    bool live = false;    // attached to the client's connection now
+    bool readOnly = false;
+    std::uint64_t lastUse = 0;
+    int schemaVersion = -1;
+    std::uint64_t checkedSerial = 0;  // transaction serial of the last check
+    std::uint64_t touchedSerial = 0;  // transaction serial of the last use
+    std::map<int, std::unique_ptr<Stmt>> stmts;  // shared one-shot statements
+
+    Stmt* stmt(sqlite3* db, int id, const std::string& sql);
+    void dropStatements() { stmts.clear(); }
+};
+
+struct Client {
+    SessionId session = 0;
+    std::array<unsigned char, 16> id{};
+    sqlite3* db = nullptr;  // opened with the first file the client attaches
+    std::map<std::string, std::unique_ptr<Attached>> files;  // by path
+    unsigned nextSchema = 1;
+    std::uint64_t useClock = 0;
+    bool userTxn = false;   // a transaction of the client is open
+    bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
+    bool readScope = false; // the open SQL transaction only spans reads
+    std::chrono::steady_clock::time_point scopeStart;
+    std::uint64_t serial = 0;  // raised by every BEGIN
+    std::set<std::uint32_t> handles;
+    std::set<SharedFile*> written;  // files written in the user transaction
+
+    ~Client();
+};
+
+/// A kept cursor of a handle: a statement in progress whose next row is the
+/// record after the handle's position, valid while nothing was written.
+struct Cursor {
+    Stmt* stmt = nullptr;
+    int kind = -1;
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    bool live = false;
+};
+
+struct Handle {
+    std::uint32_t id = 0;
+    std::uint32_t nonce = 0;
+    SessionId session = 0;
+    Client* client = nullptr;
+    Attached* att = nullptr;
+    bool readOnly = false;
+    bool exclusive = false;
+
+    // Currency: the record the handle stands on and, when known, its entry in
+    // the key it was reached by (logical currency).
+    bool hasRecord = false;
+    bool recordGone = false;   // the current record was deleted by this handle
+    std::int64_t rowid = 0;
+    std::uint64_t recordHash = 0;  // of the image last read or written
+    int entryKey = -1;
+    bool hasEntry = false;
+    std::string entry;
+
+    std::int64_t singleLock = -1;
+    std::set<std::int64_t> multiLocks;
+
+    Cursor cursor;
+    std::map<int, std::unique_ptr<Stmt>> navStmts;
+
+    void dropCursor()
+    {
+        if (cursor.stmt)
+            cursor.stmt->reset();
+        cursor = Cursor();
+    }
+};
+
+/// A hash of a record image: tells whether a record changed since it was read.
+std::uint64_t imageHash(const void* p, std::size_t n);
+
+struct Engine::Impl {
+    std::mutex mutex;
+    SessionId nextSession = 1;
+    std::set<SessionId> sessions{DEFAULT_SESSION};
+    std::map<std::pair<SessionId, std::array<unsigned char, 16>>, std::unique_ptr<Client>> clients;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Handle>> handles;
+    std::map<std::string, std::unique_ptr<SharedFile>> files;  // by path
+    std::uint32_t nextHandle = 1;
+    std::uint32_t nonceState;
+
+    // Idle read scopes are ended by this thread so that a client that stops
+    // calling does not keep other processes from committing.
+    std::thread reaper;
+    std::condition_variable reaperWake;
+    bool stopping = false;
+
+    Impl();
+    ~Impl();
+
+    short dispatch(Request& r);
+
+    // clients and their SQL transactions (client.cpp)
+    /// The client of that identifier in the session, made on first use.
+    Client& client(SessionId session, const unsigned char* id);
+    void dropClient(Client* c);
+    short openConnection(Client& c, const std::string& nearPath);
+    short beginRead(Client& c);
+    void endScope(Client& c);
+    void endScopesOn(SharedFile* f, Client* except);
+    void expireScopes();
+    bool touchedByOtherTxn(SharedFile* f, Client* except);
+    short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
+    void release(Client& c, Attached* a);
+    short connect(Client& c, Attached& a);
+    void disconnect(Client& c, Attached& a);
+    /// Attaches the file when needed, begins the read scope or transaction
+    /// and reloads the keys when another connection changed them.
+    short enter(Client& c, Attached& a);
+    short checkMeta(Client& c, Attached& a);
+    SharedFile* sharedFile(const std::string& path);
+    void dropSharedFileIfUnused(const std::string& path);
+    void resetCursors(Client& c);
+
+    // handles (engine.cpp)
+    Handle* handleOf(Request& r, short& st);
+    void bindHandle(Request& r, Handle& h);
+    void closeHandle(Handle& h, Request* r);
+    void releaseLocks(Handle& h);
+    void resetClient(Client* c);
+
+    /// The key a request names by its key number: NULL for a negative number
+    /// when `optional`; 6 for an unknown key, 21 when `image` is asked and the
+    /// key buffer is shorter than the key.
+    short requestKey(const Request& r, const Attached& a, bool optional, bool image, const Key*& k);
+    /// Reads record `id` and makes it current (in key `k` when not NULL),
+    /// taking the lock of `bias`; `missing` is the status when it is gone.
+    short deliverById(Request& r, Handle& h, const Key* k, std::int64_t id, unsigned bias, short missing);
+    /// After a write: record `id` becomes current in key `k`, its key image
+    /// written to the caller.
+    void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id);
+
+    // the operations
+    short opOpen(Request& r);
+    short opClose(Request& r, Handle& h);
+    short opCreate(Request& r);
+    short opDrop(Request& r);
+    short opRename(Request& r, bool swap);
+    short opStat(Request& r, Handle& h);
+    short opDirectory(Request& r);
+    short opVersion(Request& r);
+    short opBeginTrn(Request& r);
+    short opEndTrn(Request& r, bool commit);
+    short opReset(Request& r);
+    short opOwner(Request& r, Handle& h, bool set);
+    short opCreateIndex(Request& r, Handle& h);
+    short opDropIndex(Request& r, Handle& h);
+    short opGet(Request& r, Handle& h, unsigned base, unsigned bias);
+    short opStep(Request& r, Handle& h, unsigned base, unsigned bias);
+    short opGetPosition(Request& r, Handle& h);
+    short opGetDirect(Request& r, Handle& h, unsigned bias);
+    short opPercentage(Request& r, Handle& h, bool find, unsigned bias);
+    short opInsert(Request& r, Handle& h);
+    short opInsertExtended(Request& r, Handle& h);
+    short opUpdate(Request& r, Handle& h);
+    short opDelete(Request& r, Handle& h);
+    short opUnlock(Request& r, Handle& h);
+    bool fileInUse(const std::string& path);
+
+    // shared by the operations
+    short runWrite(Client& c, Attached& a, const std::function<short()>& body);
+    short readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup);
+    short lockFor(Handle& h, std::int64_t id, unsigned bias);
+    short currentEntry(Handle& h, const Key& key, std::string& entry);
+    short writeBody(Handle& h, std::string& record, std::int64_t& id);
+    short changeBody(Handle& h, const std::string& record, bool& keyMoved);
+    short deleteBody(Handle& h);
+    void forgetKeys(Client& c, Attached& a);
+    /// Writes a found record (and, when `logical`, its key image) to the
+    /// caller and makes it the handle's current record; `entry` (may be NULL)
+    /// is its entry in key `keyNum`.
+    short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const unsigned char* data, std::size_t size,
+                  const unsigned char* entry, std::size_t entrySize, bool logical);
+    short deliver(Request& r, Handle& h, int keyNum, std::int64_t id, const std::string& data,
+                  const std::string* entry, bool logical)
+    {
+        return deliver(r, h, keyNum, id, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       entry ? reinterpret_cast<const unsigned char*>(entry->data()) : nullptr,
+                       entry ? entry->size() : 0, logical);
+    }
+};
+
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,98 @@
+// Writing index entries and checking record images, shared by the writes.
+#include "engine/core/entries.h"
+
+#include "engine/core/keyCodec.h"
+#include "engine/core/navigation.h"
+#include "engine/core/status.h"
+
+namespace hvn {
+namespace engine {
+
+// Checks a record image offered for a write.
+short checkLength(const FileSpec& spec, std::size_t n)
+{
+    if (n < spec.recordLength)
+        return status::BUFFER_TOO_SMALL;
+    if (spec.variableLength() && n > MAX_RECORD_LENGTH)
+        return status::BUFFER_TOO_SMALL;
+    return status::SUCCESS;
+}
+
+std::string recordImage(const FileSpec& spec, const unsigned char* p, std::size_t n)
+{
+    // A fixed-length file keeps exactly its record length.
+    if (!spec.variableLength() && n > spec.recordLength)
+        n = spec.recordLength;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+std::string keyPart(const Key& k, const std::string& entry)
+{
+    return k.duplicates() ? entry.substr(0, entry.size() - DUPLICATE_SEQUENCE_LENGTH) : entry;
+}
+
+// The next sequence of a duplicate chain: one past its last entry.
+short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
+{
+    Stmt* s = keyStmt(c, a, k.number, K_LAST_BELOW);
+    if (!s)
+        return status::IO_ERROR;
+    StmtReset done(*s);
+    s->bindBlob(1, pastPrefix(prefix));
+    int rc = s->step();
+    seq = 1;
+    if (rc == SQLITE_ROW) {
+        const std::string last = s->stringAt(0);
+        if (last.size() == prefix.size() + DUPLICATE_SEQUENCE_LENGTH && last.compare(0, prefix.size(), prefix) == 0)
+            seq = entrySequence(last) + 1;
+    } else if (rc != SQLITE_DONE) {
+        return statusFromSqlite(rc);
+    }
+    return status::SUCCESS;
+}
+
+
+short insertEntry(Client& c, Attached& a, const Key& k, const std::string& entry, std::int64_t id)
+{
+    Stmt* s = keyStmt(c, a, k.number, K_INSERT);
+    if (!s)
+        return status::IO_ERROR;
+    StmtReset done(*s);
+    s->bindBlob(1, entry);
+    s->bindInt(2, id);
+    int rc = s->step();
+    return rc == SQLITE_DONE ? status::SUCCESS : statusFromSqlite(rc);
+}
+
+short deleteEntry(Client& c, Attached& a, const Key& k, const std::string& entry)
+{
+    Stmt* s = keyStmt(c, a, k.number, K_DELETE);
+    if (!s)
+        return status::IO_ERROR;
+    StmtReset done(*s);
+    s->bindBlob(1, entry);
+    int rc = s->step();
+    return rc == SQLITE_DONE ? status::SUCCESS : statusFromSqlite(rc);
+}
+
+// The entry of a record in `k` with a new duplicate sequence where needed.
+short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, std::string& dup,
+               std::string& entry, bool& indexed)
+{
+    std::string none;
+    indexed = recordEntry(k, record, none, entry);
+    if (!indexed || !k.duplicates())
+        return status::SUCCESS;
+    const std::string prefix = keyPart(k, entry);
+    std::uint64_t seq;
+    short st = nextSequence(c, a, k, prefix, seq);
+    if (st != status::SUCCESS)
+        return st;
+    setDupSequence(dup, k.number, seq);
+    entry = prefix;
+    appendSequence(entry, seq);
+    return status::SUCCESS;
+}
+
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,192 @@
+#include "engine/core/fileSpec.h"
+
+#include <cstring>
+#include <set>
+
+namespace hvn {
+namespace engine {
+
+namespace {
+
+bool keyableType(std::uint8_t type)
+{
+    // Notes, variable tails, bit fields, long values and fixed binaries are
+    // never key segments.
+    switch (type) {
+    case 12: case 13: case 16: case 21: case 50: case 51: case 53: case 60: case 61:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool autoIncType(std::uint8_t type) { return type == 15 || type == 52; }
+
+Segment segmentFromWire(const SpecSegmentWire& w)
+{
+    Segment s;
+    s.position = static_cast<std::uint16_t>(w.position - 1);
+    s.length = w.length;
+    s.flags = w.flags;
+    if (w.flags & keyFlag::EXTENDED_TYPE)
+        s.type = w.extendedType;
+    else
+        s.type = (w.flags & keyFlag::BINARY) ? 14 : 0;
+    s.nullValue = w.nullValue;
+    s.acsNumber = w.acsNumber;
+    return s;
+}
+
+// Reads the segments of one key starting at block `index`; advances it.
+bool readKey(const unsigned char* data, std::size_t length, std::size_t& offset, Key& key,
+             std::uint8_t& manualNumber)
+{
+    for (;;) {
+        if (offset + sizeof(SpecSegmentWire) > length || key.segments.size() >= MAX_SEGMENTS)
+            return false;
+        SpecSegmentWire w;
+        std::memcpy(&w, data + offset, sizeof w);
+        offset += sizeof w;
+        if (w.position == 0)
+            return false;
+        if (key.segments.empty())
+            manualNumber = w.manualKeyNumber;
+        key.segments.push_back(segmentFromWire(w));
+        if (!(w.flags & keyFlag::SEGMENTED))
+            return true;
+    }
+}
+
+}  // namespace
+
+std::size_t Key::imageLength() const
+{
+    std::size_t n = 0;
+    for (const Segment& s : segments)
+        n += s.length;
+    return n;
+}
+
+const Segment* Key::autoIncrement() const
+{
+    if (segments.size() == 1 && autoIncType(segments[0].type))
+        return &segments[0];
+    return nullptr;
+}
+
+const Key* FileSpec::key(int number) const
+{
+    for (const Key& k : keys)
+        if (k.number == number)
+            return &k;
+    return nullptr;
+}
+
+std::size_t FileSpec::segmentCount() const
+{
+    std::size_t n = 0;
+    for (const Key& k : keys)
+        n += k.segments.size();
+    return n;
+}
+
+bool validKey(const FileSpec& spec, const Key& key)
+{
+    if (key.segments.empty() || key.number >= MAX_KEYS || key.imageLength() > MAX_KEY_LENGTH)
+        return false;
+    const std::uint16_t keyFlags = key.flags();
+    for (const Segment& s : key.segments) {
+        if (s.length == 0 || std::size_t(s.position) + s.length > spec.recordLength)
+            return false;
+        if (!keyableType(s.type))
+            return false;
+        // Duplicates and modifiability are properties of the whole key.
+        if ((s.flags & (keyFlag::DUPLICATES | keyFlag::MODIFIABLE)) !=
+            (keyFlags & (keyFlag::DUPLICATES | keyFlag::MODIFIABLE)))
+            return false;
+    }
+    if (key.segments.size() > 1)
+        for (const Segment& s : key.segments)
+            if (autoIncType(s.type))
+                return false;
+    if (const Segment* a = key.autoIncrement())
+        if (a->length > 8 || key.duplicates())
+            return false;
+    return true;
+}
+
+bool decodeFileSpec(const unsigned char* data, std::size_t length, FileSpec& spec,
+                    bool storedForm)
+{
+    if (!data || length < sizeof(SpecHeaderWire))
+        return false;
+    SpecHeaderWire h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.recordLength == 0 || h.keyCount > MAX_KEYS)
+        return false;
+    spec = FileSpec();
+    spec.recordLength = h.recordLength;
+    spec.pageSize = h.pageSize;
+    spec.fileFlags = h.fileFlags;
+    spec.preAllocation = h.preAllocation;
+    const bool manual = storedForm || (h.fileFlags & fileFlag::MANUAL_KEY_NUMBERS) != 0;
+    std::size_t offset = sizeof h;
+    std::set<int> numbers;
+    for (unsigned i = 0; i < h.keyCount; ++i) {
+        Key key;
+        std::uint8_t manualNumber = 0;
+        if (!readKey(data, length, offset, key, manualNumber))
+            return false;
+        key.number = static_cast<std::uint8_t>(manual ? manualNumber : i);
+        if (!validKey(spec, key) || !numbers.insert(key.number).second)
+            return false;
+        spec.keys.push_back(key);
+    }
+    return true;
+}
+
+bool decodeKeySpec(const unsigned char* data, std::size_t length, const FileSpec& spec,
+                   bool manualNumber, int number, Key& key)
+{
+    std::size_t offset = 0;
+    std::uint8_t manual = 0;
+    key = Key();
+    if (!data || !readKey(data, length, offset, key, manual))
+        return false;
+    key.number = static_cast<std::uint8_t>(manualNumber ? manual : number);
+    return validKey(spec, key) && !spec.key(key.number);
+}
+
+std::string encodeFileSpec(const FileSpec& spec)
+{
+    std::string out(sizeof(SpecHeaderWire) + sizeof(SpecSegmentWire) * spec.segmentCount(), '\0');
+    SpecHeaderWire h{};
+    h.recordLength = spec.recordLength;
+    h.pageSize = spec.pageSize;
+    h.keyCount = static_cast<std::uint16_t>(spec.keys.size());
+    h.fileFlags = spec.fileFlags;
+    h.preAllocation = spec.preAllocation;
+    std::memcpy(&out[0], &h, sizeof h);
+    std::size_t offset = sizeof h;
+    for (const Key& k : spec.keys) {
+        for (std::size_t i = 0; i < k.segments.size(); ++i) {
+            const Segment& s = k.segments[i];
+            SpecSegmentWire w{};
+            w.position = static_cast<std::uint16_t>(s.position + 1);
+            w.length = s.length;
+            w.flags = static_cast<std::uint16_t>((s.flags & ~keyFlag::SEGMENTED) |
+                                                 (i + 1 < k.segments.size() ? keyFlag::SEGMENTED : 0) |
+                                                 keyFlag::EXTENDED_TYPE);
+            w.extendedType = s.type;
+            w.nullValue = s.nullValue;
+            w.manualKeyNumber = k.number;
+            w.acsNumber = s.acsNumber;
+            std::memcpy(&out[offset], &w, sizeof w);
+            offset += sizeof w;
+        }
+    }
+    return out;
+}
+
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,188 @@
+// Inserts: one record (operation 2) or many (operation 40).  Each runs in
+// the write frame of the client (transactions.cpp): all of one request or
+// nothing of it reaches the file.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/engineImpl.h"
+#include "engine/core/entries.h"
+#include "engine/core/keyCodec.h"
+#include "engine/core/navigation.h"
+#include "engine/core/status.h"
+
+namespace hvn {
+namespace engine {
+
+namespace {
+constexpr std::int64_t MAX_POSITION = 0xFFFFFFFFll;  // bookmarks are 4 bytes
+}  // namespace
+
+short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
+{
+    Client& c = *h.client;
+    Attached& a = *h.att;
+    short st;
+    for (const Key& k : a.meta.spec.keys) {
+        const Segment* seg = k.autoIncrement();
+        if (!seg || readAutoIncrement(*seg, reinterpret_cast<const unsigned char*>(record.data()) + seg->position))
+            continue;
+        // The highest value is the last entry, or the first of a descending key.
+        const bool descending = (seg->flags & keyFlag::DESCENDING) != 0;
+        Stmt* s = keyStmt(c, a, k.number, descending ? K_FIRST_FROM : K_LAST_BELOW);
+        if (!s)
+            return status::IO_ERROR;
+        std::int64_t top = 0;
+        {
+            StmtReset done(*s);
+            s->bindBlob(1, descending ? std::string() : std::string(k.imageLength() + 16, '\xFF'));
+            int rc = s->step();
+            if (rc == SQLITE_ROW) {
+                std::string data, dup;
+                if ((st = readRecord(h, s->intAt(1), data, dup)) != status::SUCCESS)
+                    return st;
+                if (data.size() >= std::size_t(seg->position) + seg->length)
+                    top = readAutoIncrement(*seg, reinterpret_cast<const unsigned char*>(data.data()) + seg->position);
+            } else if (rc != SQLITE_DONE) {
+                return statusFromSqlite(rc);
+            }
+        }
+        writeAutoIncrement(*seg, top + 1, reinterpret_cast<unsigned char*>(&record[0]) + seg->position);
+    }
+    std::string dup;
+    std::vector<std::pair<const Key*, std::string>> entries;
+    for (const Key& k : a.meta.spec.keys) {
+        std::string entry;
+        bool indexed;
+        if ((st = newEntry(c, a, k, record, dup, entry, indexed)) != status::SUCCESS)
+            return st;
+        if (indexed)
+            entries.emplace_back(&k, entry);
+    }
+    Stmt* ins = fileStmt(c, a, S_INSERT_RECORD);
+    if (!ins)
+        return status::IO_ERROR;
+    {
+        StmtReset done(*ins);
+        ins->bindNull(1);
+        ins->bindBlob(2, record);
+        if (dup.empty())
+            ins->bindNull(3);
+        else
+            ins->bindBlob(3, dup);
+        int rc = ins->step();
+        if (rc != SQLITE_DONE)
+            return statusFromSqlite(rc) == status::DUPLICATE_KEY ? status::IO_ERROR : statusFromSqlite(rc);
+    }
+    id = sqlite3_last_insert_rowid(c.db);
+    if (id > MAX_POSITION)
+        return status::IO_ERROR;
+    for (auto& e : entries)
+        if ((st = insertEntry(c, a, *e.first, e.second, id)) != status::SUCCESS)
+            return st;
+    return status::SUCCESS;
+}
+
+short Engine::Impl::opInsert(Request& r, Handle& h)
+{
+    short st;
+    Attached& a = *h.att;
+    const Key* k;
+    if ((st = checkLength(a.meta.spec, r.dataSize())) != status::SUCCESS ||
+        (st = requestKey(r, a, true, true, k)) != status::SUCCESS)
+        return st;
+    std::string record = recordImage(a.meta.spec, r.data, r.dataSize());
+    std::int64_t id = 0;
+    st = runWrite(*h.client, a, [&]() {
+        // The keys may have changed since the checks above (another client).
+        if (r.keynum >= 0 && !(k = a.meta.spec.key(r.keynum)))
+            return status::INVALID_KEYNUM;
+        return writeBody(h, record, id);
+    });
+    if (st != status::SUCCESS)
+        return st;
+    std::memcpy(r.data, record.data(), record.size());  // auto-increment values
+    if (k)
+        settleOn(r, h, *k, id);
+    return status::SUCCESS;
+}
+
+void Engine::Impl::settleOn(Request& r, Handle& h, const Key& k, std::int64_t id)
+{
+    // Read back for the sequence of a duplicate entry.
+    std::string data, dup, entry;
+    if (readRecord(h, id, data, dup) != status::SUCCESS)
+        return;
+    h.dropCursor();
+    h.recordHash = imageHash(data.data(), data.size());
+    data.resize(std::max<std::size_t>(data.size(), h.att->meta.spec.recordLength), '\0');
+    if (r.keySize() >= k.imageLength())
+        keyImage(k, reinterpret_cast<const unsigned char*>(data.data()), r.key);
+    h.hasRecord = true;
+    h.recordGone = false;
+    h.rowid = id;
+    h.hasEntry = recordEntry(k, data, dup, entry);
+    h.entryKey = k.number;
+    h.entry = entry;
+}
+
+short Engine::Impl::opInsertExtended(Request& r, Handle& h)
+{
+    short st;
+    Attached& a = *h.att;
+    const std::size_t size = r.dataSize();
+    if (size < 2)
+        return status::BUFFER_TOO_SMALL;
+    std::uint16_t count;
+    std::memcpy(&count, r.data, 2);
+    // Every record's place, checked against the request before anything is written.
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    std::size_t offset = 2;
+    for (unsigned i = 0; i < count; ++i) {
+        if (offset + 2 > size)
+            return status::BUFFER_TOO_SMALL;
+        std::uint16_t n;
+        std::memcpy(&n, r.data + offset, 2);
+        offset += 2;
+        if (offset + n > size)
+            return status::BUFFER_TOO_SMALL;
+        places.emplace_back(offset, n);
+        offset += n;
+    }
+    std::uint16_t inserted = 0;
+    short failure = status::SUCCESS;
+    std::int64_t last = 0;
+    st = runWrite(*h.client, a, [&]() -> short {
+        Client& c = *h.client;
+        for (auto& p : places) {
+            short s = checkLength(a.meta.spec, p.second);
+            std::string record = recordImage(a.meta.spec, r.data + p.first, p.second);
+            if (s == status::SUCCESS) {
+                execSql(c.db, "SAVEPOINT x");
+                s = writeBody(h, record, last);
+                if (s != status::SUCCESS)
+                    execSql(c.db, "ROLLBACK TO x");
+                execSql(c.db, "RELEASE x");
+            }
+            if (s != status::SUCCESS) {
+                failure = s;
+                break;
+            }
+            std::memcpy(r.data + p.first, record.data(), record.size());
+            ++inserted;
+        }
+        return status::SUCCESS;
+    });
+    if (st != status::SUCCESS)
+        inserted = 0;
+    else
+        st = failure;
+    r.reply(&inserted, sizeof inserted);
+    const Key* k = a.meta.spec.key(r.keynum);
+    if (inserted && r.keynum >= 0 && k)
+        settleOn(r, h, *k, last);
+    return st;
+}
+
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,110 @@
+#include "engine/core/sharedFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace hvn {
+namespace engine {
+
+namespace {
+constexpr std::int64_t MODE_LOCK = std::int64_t(1) << 40;
+constexpr std::int64_t RECORD_LOCKS = MODE_LOCK + 16;
+}  // namespace
+
+SharedFile::SharedFile(const std::string& path) : m_path(path)
+{
+    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0)
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+SharedFile::~SharedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SharedFile::setLock(std::int64_t offset, short type)
+{
+    if (m_fd < 0)
+        return true;  // nothing to share the file with
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = 1;
+    if (::fcntl(m_fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    // A descriptor opened read-only cannot take write locks: the file cannot
+    // be written through it either, so there is nothing to exclude.
+    return errno == EBADF;
+}
+
+bool SharedFile::addOpen(bool exclusive)
+{
+    if (m_exclusive || (exclusive && m_opens > 0))
+        return false;
+    if (m_opens == 0 || exclusive) {
+        if (!setLock(MODE_LOCK, exclusive ? F_WRLCK : F_RDLCK))
+            return false;
+    }
+    ++m_opens;
+    m_exclusive = exclusive;
+    return true;
+}
+
+void SharedFile::removeOpen(bool exclusive)
+{
+    if (m_opens > 0)
+        --m_opens;
+    if (exclusive)
+        m_exclusive = false;
+    if (m_opens == 0)
+        setLock(MODE_LOCK, F_UNLCK);
+}
+
+bool SharedFile::unusedElsewhere()
+{
+    if (m_opens > 0)
+        return false;
+    if (!setLock(MODE_LOCK, F_WRLCK))
+        return false;
+    setLock(MODE_LOCK, F_UNLCK);
+    return true;
+}
+
+bool SharedFile::lockRecord(std::int64_t id, std::uint32_t owner)
+{
+    auto it = m_locks.find(id);
+    if (it != m_locks.end())
+        return it->second == owner;
+    if (!setLock(RECORD_LOCKS + id, F_WRLCK))
+        return false;
+    m_locks.emplace(id, owner);
+    return true;
+}
+
+void SharedFile::unlockRecord(std::int64_t id, std::uint32_t owner)
+{
+    auto it = m_locks.find(id);
+    if (it == m_locks.end() || it->second != owner)
+        return;
+    m_locks.erase(it);
+    setLock(RECORD_LOCKS + id, F_UNLCK);
+}
+
+bool SharedFile::mayChange(std::int64_t id, std::uint32_t owner)
+{
+    auto it = m_locks.find(id);
+    if (it != m_locks.end())
+        return it->second == owner;
+    if (!setLock(RECORD_LOCKS + id, F_WRLCK))
+        return false;
+    setLock(RECORD_LOCKS + id, F_UNLCK);
+    return true;
+}
+
+}  // namespace engine
+}  // namespace hvn

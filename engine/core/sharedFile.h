@@ -1,0 +1,58 @@
+#pragma once
+// What one engine knows about a table file that its clients use: the open
+// handles and their modes, the record locks, and a write generation.  Other
+// processes are kept out through open-file-description locks on bytes far
+// beyond any SQLite lock range: one byte for the open mode (shared for a
+// normal open, exclusive for an exclusive one) and one byte per record lock.
+// Such locks belong to the engine's own descriptor, which stays open while
+// the file is in use (closing a descriptor would drop SQLite's own locks of
+// this process on the file).
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace hvn {
+namespace engine {
+
+class SharedFile {
+public:
+    explicit SharedFile(const std::string& path);
+    ~SharedFile();
+    SharedFile(const SharedFile&) = delete;
+    SharedFile& operator=(const SharedFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    /// Registers an open; false (status 85) when the mode conflicts with an
+    /// open of this engine or of another process.
+    bool addOpen(bool exclusive);
+    void removeOpen(bool exclusive);
+    int openCount() const { return m_opens; }
+
+    /// True when no other process has the file open (drop, rename, replace).
+    bool unusedElsewhere();
+
+    /// Takes the lock of record `id` for `owner`; false when another owner
+    /// (of this engine or another process) holds it.
+    bool lockRecord(std::int64_t id, std::uint32_t owner);
+    void unlockRecord(std::int64_t id, std::uint32_t owner);
+    /// True when `owner` may change record `id` (no one else holds its lock).
+    bool mayChange(std::int64_t id, std::uint32_t owner);
+
+    std::uint64_t generation() const { return m_generation; }
+    void bump() { ++m_generation; }
+
+private:
+    bool setLock(std::int64_t offset, short type);
+
+    std::string m_path;
+    int m_fd = -1;
+    int m_opens = 0;
+    bool m_exclusive = false;
+    std::unordered_map<std::int64_t, std::uint32_t> m_locks;
+    std::uint64_t m_generation = 0;
+};
+
+}  // namespace engine
+}  // namespace hvn

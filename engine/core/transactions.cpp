@@ -1,0 +1,116 @@
+// Transactions of a client (operations 19 to 21) and the frame every write
+// runs in.  A client's transaction spans every file it uses: they are all
+// attached to its one connection in rollback-journal mode, so the commit is
+// atomic across them and an abort restores all of them.
+#include "engine/core/engineImpl.h"
+#include "engine/core/status.h"
+
+namespace hvn {
+namespace engine {
+
+short Engine::Impl::opBeginTrn(Request& r)
+{
+    Client* c = &client(r.session, r.clientId);
+    if (c->userTxn)
+        return status::ALREADY_IN_TRANSACTION;
+    endScope(*c);
+    // The SQL transaction begins with the first request that uses a file.
+    c->userTxn = true;
+    c->written.clear();
+    return status::SUCCESS;
+}
+
+short Engine::Impl::opEndTrn(Request& r, bool commit)
+{
+    std::array<unsigned char, 16> key{};
+    if (r.clientId)
+        std::memcpy(key.data(), r.clientId, key.size());
+    auto it = clients.find(std::make_pair(r.session, key));
+    if (it == clients.end() || !it->second->userTxn)
+        return status::SUCCESS;  // nothing to end
+    Client& c = *it->second;
+    short st = status::SUCCESS;
+    if (c.sqlTxn) {
+        resetCursors(c);
+        if (commit) {
+            for (SharedFile* f : c.written)
+                endScopesOn(f, &c);
+            int rc = execSql(c.db, "COMMIT");
+            if (rc != SQLITE_OK) {
+                st = statusFromSqlite(rc);
+                execSql(c.db, "ROLLBACK");
+            }
+        } else {
+            execSql(c.db, "ROLLBACK");
+        }
+    }
+    for (SharedFile* f : c.written)
+        f->bump();
+    c.sqlTxn = c.userTxn = c.readScope = false;
+    c.written.clear();
+    // Locks taken inside the transaction end with it.
+    for (std::uint32_t id : c.handles) {
+        auto h = handles.find(id);
+        if (h != handles.end())
+            releaseLocks(*h->second);
+    }
+    // Files closed inside the transaction were kept attached until now.
+    std::vector<Attached*> idle;
+    for (auto& f : c.files)
+        if (f.second->refs == 0)
+            idle.push_back(f.second.get());
+    for (Attached* a : idle) {
+        a->refs = 1;
+        release(c, a);
+    }
+    return st;
+}
+
+short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()>& body)
+{
+    SharedFile* f = a.file;
+    if (touchedByOtherTxn(f, &c))
+        return status::FILE_LOCKED;
+    endScopesOn(f, &c);
+    short st;
+    if (c.userTxn) {
+        if ((st = enter(c, a)) != status::SUCCESS)
+            return st;
+        if (execSql(c.db, "SAVEPOINT w") != SQLITE_OK)
+            return status::IO_ERROR;
+        st = body();
+        if (st != status::SUCCESS)
+            execSql(c.db, "ROLLBACK TO w");
+        execSql(c.db, "RELEASE w");
+        c.written.insert(f);
+        f->bump();
+        return st;
+    }
+    endScope(c);
+    if ((st = connect(c, a)) != status::SUCCESS)
+        return st;
+    int rc = execSql(c.db, "BEGIN");
+    if (rc != SQLITE_OK)
+        return statusFromSqlite(rc);
+    c.sqlTxn = true;
+    c.readScope = false;
+    c.serial++;
+    st = checkMeta(c, a);
+    if (st == status::SUCCESS)
+        st = body();
+    if (st == status::SUCCESS) {
+        rc = execSql(c.db, "COMMIT");
+        if (rc != SQLITE_OK) {
+            st = statusFromSqlite(rc);
+            execSql(c.db, "ROLLBACK");
+        }
+    } else {
+        execSql(c.db, "ROLLBACK");
+    }
+    c.sqlTxn = false;
+    f->bump();
+    return st;
+}
+
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,381 @@
+#include "engine/server/callHandler.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "db/protocol/qorp/sharedLayout.h"
+#include "engine/wire/netStatus.h"
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+using namespace hvn::db::layout;
+
+namespace {
+
+enum : short {
+    NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, RECORD_LOCKED = 84, FILE_LOCKED = 85,
+    NO_TABLE_NAME = 176,
+};
+enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
+const unsigned LOCK_RETRY_MS = 20;
+const std::size_t MAX_KEY = 255;
+
+/// Version entries the server reports (client, database server, server
+/// program): 5 bytes each, major and minor 16-bit, a type letter.  The
+/// database server answers as a MySQL 5.7, whose time formats the client
+/// then uses.
+const unsigned char VERSIONS[15] = {3, 0, 8, 0, 'N', 5, 0, 7, 0, 'M', 3, 0, 8, 0, 'L'};
+
+/// Lock biases that ask not to wait (single and multiple no-wait, no-wait
+/// write, shared row lock).
+bool noWait(unsigned short op)
+{
+    const unsigned bias = op / 100;
+    return bias == 2 || bias == 4 || bias == 5 || bias == 52;
+}
+
+/// Reads whose data buffer is only room for a record: a caller with a
+/// data-buffer callback is offered the largest reply.
+bool replyMayGrow(unsigned base)
+{
+    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35);
+}
+
+std::string keyText(const wire::Call& c)
+{
+    const char* p = reinterpret_cast<const char*>(c.key);
+    return std::string(p, strnlen(p, c.keySent));
+}
+
+std::string dataText(const wire::Call& c)
+{
+    const char* p = reinterpret_cast<const char*>(c.data);
+    return std::string(p, strnlen(p, c.dataSent));
+}
+
+}  // namespace
+
+CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds)
+    : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000)
+{
+    std::memset(m_posblk, 0, sizeof m_posblk);
+    std::memset(m_clientId, 0, sizeof m_clientId);
+}
+
+CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
+{
+    Step s;
+    s.op = c.op;
+    s.keynum = c.keynum;
+    s.datalen = (c.flags & QORP_CALL_DATALEN) != 0;
+    s.data = c.data;
+    s.dataSent = c.dataSent;
+    s.capacity = c.dataLength;
+    if (mayGrow && (c.flags & QORP_CALL_DATA_GROWS) && replyMayGrow(c.op % 100))
+        s.capacity = QORP_MAX_DATA;
+    s.key = c.key;
+    s.keySent = c.keySent;
+    s.keyLength = c.keyLength;
+    return s;
+}
+
+short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step& s)
+{
+    std::string path;
+    if (short st = m_folder.tablePath(name, m_database, path))
+        return st;
+    if (path.size() >= 0xFFFF)
+        return NO_TABLE_NAME;
+    m_pathKey = path;
+    m_pathKey.push_back('\0');
+    s = stepOf(c, false);
+    s.key = reinterpret_cast<const unsigned char*>(m_pathKey.data());
+    s.keySent = s.keyLength = m_pathKey.size();
+    return 0;
+}
+
+short CallHandler::runOnce(const Step& s)
+{
+    unsigned char* data = m_data.ensure(s.capacity ? s.capacity : 1);
+    if (s.dataSent)
+        std::memcpy(data, s.data, s.dataSent);
+    unsigned char* key = m_key.ensure(s.keyLength ? s.keyLength : 1);
+    if (s.keySent)
+        std::memcpy(key, s.key, s.keySent);
+    if (s.keyLength > s.keySent)
+        std::memset(key + s.keySent, 0, s.keyLength - s.keySent);
+    m_capacity = s.capacity;
+    m_datalen = static_cast<unsigned int>(s.capacity);
+    return m_engine.call(m_session, s.op, m_hasPosblk ? m_posblk : nullptr, s.datalen ? data : nullptr,
+                         s.datalen ? &m_datalen : nullptr, s.keyLength ? key : nullptr,
+                         static_cast<unsigned short>(s.keyLength), static_cast<char>(s.keynum), m_clientId);
+}
+
+short CallHandler::run(const Step& s)
+{
+    // A locked record is tried again until the lock-wait timeout: the core
+    // answers at once, and only this connection waits.
+    unsigned char before[sizeof m_posblk];
+    std::memcpy(before, m_posblk, sizeof before);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    for (;;) {
+        short st = runOnce(s);
+        if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return st;
+        std::memcpy(m_posblk, before, sizeof before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
+    }
+}
+
+void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
+{
+    std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
+    m_hasPosblk = (c.flags & QORP_CALL_POSBLK) != 0;
+    std::memset(m_posblk, 0, sizeof m_posblk);
+    if (m_hasPosblk)
+        std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
+
+    Parts parts;
+    short status;
+    switch (c.op % 100) {
+    case 0: status = open(c, parts); break;
+    case 14: status = create(c, parts); break;
+    case 18: status = directory(c, parts); break;
+    case 26: status = version(c, parts); break;
+    case 70: case 71: status = byKey(c, parts); break;
+    case 78: parts.data = parts.key = false; status = NOT_SUPPORTED; break;
+    case 97: status = reopen(c, parts); break;
+    case 98: status = mappedKey(c, parts); break;
+    default: status = plain(c); break;
+    }
+
+    wire::Reply r;
+    r.status = status;
+    r.clientId = m_clientId;
+    if (m_hasPosblk) {
+        r.flags |= QORP_REPLY_POSBLK;
+        r.posblk = m_posblk;
+    }
+    if (parts.data && (c.flags & QORP_CALL_DATALEN)) {
+        r.flags |= QORP_REPLY_DATALEN;
+        r.dataLength = static_cast<std::uint32_t>(m_datalen < m_capacity ? m_datalen : m_capacity);
+        r.data = m_data.data();
+    }
+    if (parts.key && c.keyLength) {
+        r.key = m_key.data();
+        r.keySent = c.keyLength;
+    }
+    wire::encodeReply(out, r);
+}
+
+short CallHandler::plain(const wire::Call& c)
+{
+    short st = run(stepOf(c, true));
+    if (st == 0)
+        afterSuccess(c.op, c.keynum);
+    return st;
+}
+
+short CallHandler::open(const wire::Call& c, Parts& parts)
+{
+    // The key the caller gave is its URI; the core's is a path, which never
+    // goes back.
+    parts.key = false;
+    Step s;
+    if (short st = mappedStep(c, keyText(c), s)) {
+        parts.data = false;
+        return st;
+    }
+    short st = run(s);
+    if (st == 0) {
+        clearPosition();
+        // The open reply: the bookmark length, 16 bits.
+        m_datalen = 0;
+        if (m_capacity >= 2) {
+            m_data.data()[0] = 4;
+            m_data.data()[1] = 0;
+            m_datalen = 2;
+        }
+    }
+    return st;
+}
+
+short CallHandler::create(const wire::Call& c, Parts& parts)
+{
+    parts.data = parts.key = false;
+    const std::string name = keyText(c);
+    if (c.keynum == CREATE_DATABASE)
+        return m_folder.createDatabase(name);
+    Step s;
+    if (short st = mappedStep(c, name, s))
+        return st;
+    if (c.keynum == RENAME || c.keynum == SWAP) {
+        // The data is the other table's name or URI.
+        std::string database = m_database;
+        if (short st = m_folder.tablePath(dataText(c), database, m_pathData))
+            return st;
+        s.data = reinterpret_cast<const unsigned char*>(m_pathData.data());
+        s.dataSent = s.capacity = m_pathData.size();
+    }
+    return run(s);
+}
+
+short CallHandler::mappedKey(const wire::Call& c, Parts& parts)
+{
+    parts.key = false;
+    Step s;
+    if (short st = mappedStep(c, keyText(c), s)) {
+        parts.data = false;
+        return st;
+    }
+    return run(s);
+}
+
+short CallHandler::version(const wire::Call& c, Parts& parts)
+{
+    parts.key = false;
+    const std::size_t n = c.dataLength < sizeof VERSIONS ? c.dataLength : sizeof VERSIONS;
+    std::memcpy(m_data.ensure(sizeof VERSIONS), VERSIONS, n);
+    m_capacity = c.dataLength;
+    m_datalen = static_cast<unsigned int>(n);
+    return n < sizeof VERSIONS ? BUFFER_TOO_SMALL : 0;
+}
+
+short CallHandler::directory(const wire::Call& c, Parts& parts)
+{
+    // The current database, never a path of the server.
+    parts.data = false;
+    unsigned char* key = m_key.ensure(c.keyLength ? c.keyLength : 1);
+    std::memset(key, 0, c.keyLength);
+    if (m_database.size() + 1 > c.keyLength)
+        return c.keyLength ? BUFFER_TOO_SMALL : 0;
+    std::memcpy(key, m_database.data(), m_database.size());
+    return 0;
+}
+
+short CallHandler::byKey(const wire::Call& c, Parts& parts)
+{
+    const unsigned base = c.op % 100;
+    if (c.op == 171) {
+        // A delete that checks an update stamp needs stamped tables.
+        parts.data = parts.key = false;
+        return NOT_SUPPORTED;
+    }
+    // First the record the key names, then the change on it.
+    Step find = stepOf(c, false);
+    find.op = 5;
+    find.data = nullptr;
+    find.dataSent = 0;
+    find.capacity = QORP_MAX_DATA;
+    find.datalen = true;
+    short st = run(find);
+    if (st) {
+        parts.data = false;
+        return st;
+    }
+    Step change = stepOf(c, false);
+    change.op = base == 70 ? static_cast<unsigned short>(c.op - 67) : 4;  // 70 -> 3, 170 -> 103
+    st = run(change);
+    if (st == 0)
+        afterSuccess(change.op, c.keynum);
+    if (base == 71)
+        parts.data = false;
+    return st;
+}
+
+short CallHandler::reopen(const wire::Call& c, Parts& parts)
+{
+    // Request data: the table's key number, the reopen length L and the L
+    // bytes of reopen data the position block held (byte 12 chose 297).
+    parts.data = parts.key = false;
+    if (c.dataSent < 2)
+        return wire::netStatus::NET_BAD_SRB_FORMAT;
+    const signed char tableKey = static_cast<signed char>(c.data[0]);
+    const std::size_t saved = c.data[1];
+    if (saved > POSBLK_REOPEN_MAX || 2 + saved > c.dataSent)
+        return wire::netStatus::NET_BAD_SRB_FORMAT;
+    Step open;
+    if (short st = mappedStep(c, keyText(c), open))
+        return st;
+    // The old handle went with the old connection.
+    std::memset(m_posblk, 0, POSBLK_REOPEN_KIND);
+    static const unsigned char noOwner[2] = {0, 0};
+    open.op = 0;
+    open.datalen = true;
+    open.data = noOwner;
+    open.dataSent = open.capacity = sizeof noOwner;
+    if (short st = run(open))
+        return st;
+    clearPosition();
+    if (c.op == 297 && saved >= 2) {
+        // Back to the saved record by its bookmark, on the saved key.
+        const signed char savedKey = static_cast<signed char>(c.data[2]);
+        Step seek;
+        seek.op = 23;
+        seek.keynum = savedKey >= 0 ? savedKey : tableKey;
+        seek.datalen = true;
+        seek.data = c.data + 3;
+        seek.dataSent = saved - 1;
+        seek.capacity = QORP_MAX_DATA;
+        seek.keyLength = MAX_KEY;
+        // A record that is gone leaves the table open without a position:
+        // the next read reports that.
+        if (run(seek) == 0) {
+            m_posblk[POSBLK_REOPEN_KIND] = QORP_REOPEN_POSITION;
+            m_posblk[POSBLK_REOPEN_LEN] = static_cast<unsigned char>(saved);
+            std::memcpy(m_posblk + POSBLK_REOPEN_DATA, c.data + 2, saved);
+        }
+    }
+    return 0;
+}
+
+void CallHandler::afterSuccess(unsigned short op, signed char keynum)
+{
+    if (!m_hasPosblk)
+        return;
+    switch (op % 100) {
+    case 1: case 4: case 71:
+        clearPosition();
+        break;
+    case 2: case 3: case 70:
+        if (keynum >= 0)  // -1 keeps the position it had
+            savePosition(keynum);
+        break;
+    case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 23: case 24: case 33: case 34: case 35: case 44:
+        savePosition(keynum);
+        break;
+    default:
+        break;
+    }
+}
+
+void CallHandler::savePosition(signed char keynum)
+{
+    unsigned char bookmark[POSBLK_REOPEN_MAX - 1];
+    unsigned int len = sizeof bookmark;
+    short st = m_engine.call(m_session, 22, m_posblk, bookmark, &len, nullptr, 0,
+                             static_cast<char>(keynum < 0 ? 0 : keynum), m_clientId);
+    if (st || len == 0 || len > sizeof bookmark) {
+        clearPosition();
+        return;
+    }
+    m_posblk[POSBLK_REOPEN_KIND] = QORP_REOPEN_POSITION;
+    m_posblk[POSBLK_REOPEN_LEN] = static_cast<unsigned char>(1 + len);
+    m_posblk[POSBLK_REOPEN_DATA] = static_cast<unsigned char>(keynum);
+    std::memcpy(m_posblk + POSBLK_REOPEN_DATA + 1, bookmark, len);
+}
+
+void CallHandler::clearPosition()
+{
+    m_posblk[POSBLK_REOPEN_KIND] = 0;
+    m_posblk[POSBLK_REOPEN_LEN] = 0;
+}
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn

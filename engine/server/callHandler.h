@@ -1,0 +1,85 @@
+#pragma once
+// Serves the calls of one connection on the engine core: maps the URIs of
+// table requests to files of the data folder, answers what only the server
+// knows (versions, the open reply's bookmark length, update and delete by
+// key, the reopen after a reconnection), keeps the reopen data in the
+// position block and waits out record locks for the lock-wait timeout.
+// One per connection, used by its thread only.
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/server/buffer.h"
+#include "engine/server/dataFolder.h"
+#include "engine/wire/frame.h"
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+class CallHandler {
+public:
+    CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds);
+
+    /// Serves one call and builds its reply frame into `out`.
+    void serve(const wire::Call& call, wire::Bytes& out);
+
+private:
+    /// One request to the core, before the working buffers are filled.
+    struct Step {
+        unsigned short op = 0;
+        signed char keynum = 0;
+        bool datalen = false;
+        const unsigned char* data = nullptr;
+        std::size_t dataSent = 0;
+        std::size_t capacity = 0;
+        const unsigned char* key = nullptr;
+        std::size_t keySent = 0;
+        std::size_t keyLength = 0;
+    };
+    /// What of the working buffers goes back to the caller.
+    struct Parts {
+        bool data = true;
+        bool key = true;
+    };
+
+    Step stepOf(const wire::Call& c, bool mayGrow) const;
+    /// The step of a call whose key names a table: the key becomes the
+    /// table's file.  0 or the status of a bad name.
+    short mappedStep(const wire::Call& c, const std::string& name, Step& s);
+    short run(const Step& s);
+    short runOnce(const Step& s);
+
+    short plain(const wire::Call& c);
+    short open(const wire::Call& c, Parts& parts);
+    short create(const wire::Call& c, Parts& parts);
+    short mappedKey(const wire::Call& c, Parts& parts);
+    short version(const wire::Call& c, Parts& parts);
+    short directory(const wire::Call& c, Parts& parts);
+    short byKey(const wire::Call& c, Parts& parts);
+    short reopen(const wire::Call& c, Parts& parts);
+
+    void afterSuccess(unsigned short op, signed char keynum);
+    void savePosition(signed char keynum);
+    void clearPosition();
+
+    Engine& m_engine;
+    SessionId m_session;
+    const DataFolder& m_folder;
+    unsigned m_lockWaitMs;
+    std::string m_database;  // of the last URI: bare table names are in it
+
+    bool m_hasPosblk = false;
+    unsigned char m_posblk[128];
+    unsigned char m_clientId[16];
+    Buffer m_data;
+    std::size_t m_capacity = 0;  // of the last request to the core
+    unsigned int m_datalen = 0;
+    Buffer m_key;
+    std::string m_pathKey;
+    std::string m_pathData;
+};
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn

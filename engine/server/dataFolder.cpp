@@ -1,0 +1,84 @@
+#include "engine/server/dataFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "db/protocol/qorp/sharedLayout.h"
+#include "engine/wire/qorpUri.h"
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum : short {
+    TABLE_EXISTS = 59, CANNOT_CREATE = 25, NO_DATABASE = 172, NO_TABLE_NAME = 176,
+};
+const std::size_t MAX_NAME = 64;
+
+}  // namespace
+
+bool DataFolder::prepare(std::string& error) const
+{
+    std::error_code ec;
+    fs::create_directories(m_root, ec);
+    if (!fs::is_directory(m_root, ec)) {
+        error = "cannot use the data folder " + m_root;
+        return false;
+    }
+    return true;
+}
+
+bool DataFolder::validName(const std::string& name)
+{
+    if (name.empty() || name.size() > MAX_NAME || name[0] == '.')
+        return false;
+    for (unsigned char ch : name) {
+        if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\')
+            return false;
+    }
+    return true;
+}
+
+short DataFolder::tablePath(const std::string& uriOrName, std::string& database, std::string& path) const
+{
+    std::string db = database;
+    std::string table = uriOrName;
+    if (uriOrName.compare(0, 7, "qorp://") == 0) {
+        wire::QorpUri uri;
+        if (!wire::parseQorpUri(uriOrName, uri, hvn::db::layout::QORP_DEFAULT_PORT))
+            return NO_TABLE_NAME;
+        db = uri.database;
+        table = uri.table;
+    }
+    if (!validName(db))
+        return NO_DATABASE;
+    std::error_code ec;
+    const fs::path folder = fs::path(m_root) / db;
+    if (!fs::is_directory(folder, ec))
+        return NO_DATABASE;
+    database = db;
+    if (!validName(table))
+        return NO_TABLE_NAME;
+    path = (folder / table).string();
+    return 0;
+}
+
+short DataFolder::createDatabase(const std::string& uriText) const
+{
+    wire::QorpUri uri;
+    if (!wire::parseQorpUri(uriText, uri, hvn::db::layout::QORP_DEFAULT_PORT) || !validName(uri.database))
+        return NO_DATABASE;
+    std::error_code ec;
+    const fs::path folder = fs::path(m_root) / uri.database;
+    if (fs::exists(folder, ec))
+        return TABLE_EXISTS;
+    return fs::create_directory(folder, ec) ? 0 : CANNOT_CREATE;
+}
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn

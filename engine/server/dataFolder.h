@@ -1,0 +1,40 @@
+#pragma once
+// Where the server keeps its databases: one folder per database under the
+// data folder, one table file of the engine core per table inside it (the
+// core's transactions span the files of a client atomically).  Names from
+// URIs are checked before they become paths, so no request reaches a file
+// outside the data folder.  Thread-safe (no state beyond the root).
+
+#include <string>
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+class DataFolder {
+public:
+    explicit DataFolder(const std::string& root) : m_root(root) {}
+
+    /// Creates the root when missing; false when that fails.
+    bool prepare(std::string& error) const;
+
+    /// The file of a table named by a `qorp://` URI, or by a bare table name
+    /// within `database`.  `database` becomes the URI's database once it is
+    /// found to exist.  0, or 172
+    /// (no such database), 176 (no or a bad table name).
+    short tablePath(const std::string& uriOrName, std::string& database, std::string& path) const;
+
+    /// Creates the database a URI names: 0, 59 when it exists, 172 for a bad
+    /// name, 25 when the folder cannot be made.
+    short createDatabase(const std::string& uri) const;
+
+    /// Whether a database or table name may become a file name.
+    static bool validName(const std::string& name);
+
+private:
+    std::string m_root;
+};
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn

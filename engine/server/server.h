@@ -1,0 +1,49 @@
+#pragma once
+// The listener of the server: accepts connections and runs each in a thread
+// of its own until `stop` is set; then ends every connection and waits for
+// their threads.
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/server/session.h"
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+class Server {
+public:
+    explicit Server(const ServerContext& ctx) : m_ctx(ctx) {}
+    ~Server();
+
+    /// Binds the listener; 0 or an errno value.  `port` 0 takes a free one.
+    int listen(const std::string& addr, unsigned short port);
+    unsigned short port() const { return m_port; }
+
+    /// Accepts until `stop` becomes true, then ends every connection.
+    void run(const std::atomic<bool>& stop);
+
+private:
+    struct Live {
+        wire::Socket link;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void reap(bool all);
+
+    ServerContext m_ctx;
+    wire::Socket m_listener;
+    unsigned short m_port = 0;
+    std::uint32_t m_nextId = 1;
+    std::list<std::unique_ptr<Live>> m_live;
+};
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn

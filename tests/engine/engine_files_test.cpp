@@ -1,0 +1,374 @@
+// File-level requests through BTRCALLID: create modes, drop, rename, swap,
+// open modes, owner names, transactions across files, locks between clients,
+// position block checks and the requests a local engine refuses.
+#include <atomic>
+#include <thread>
+
+#include "engineTestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr std::uint16_t RECLEN = 16;
+
+std::vector<unsigned char> rec(std::uint32_t id)
+{
+    std::vector<unsigned char> r(RECLEN, 0);
+    std::memcpy(r.data(), &id, 4);
+    return r;
+}
+
+Spec simpleSpec() { return std::move(Spec(RECLEN).key({{1, 4, 0x0002, 14}})); }
+
+class EngineFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn = entry();
+        ASSERT_NE(fn, nullptr);
+        a = dir.file("a.dat");
+        b = dir.file("b.dat");
+        ASSERT_EQ(createFile(fn, a, simpleSpec()), 0);
+        ASSERT_EQ(createFile(fn, b, simpleSpec()), 0);
+    }
+    // How many records a fresh handle of another client finds.
+    int count(const std::string& path)
+    {
+        ClientId other(99);
+        Table t(fn, &other);
+        if (t.open(path) != 0)
+            return -1;
+        int n = 0;
+        for (short st = t.call(33, 0); st == 0; st = t.call(24, 0))
+            ++n;
+        t.close();
+        return n;
+    }
+
+    TempDir dir;
+    BTRCALLID_PTR fn = nullptr;
+    std::string a, b;
+    ClientId c1{1}, c2{2};
+};
+
+}  // namespace
+
+TEST_F(EngineFiles, CreateModesDropRenameAndSwap)
+{
+    EXPECT_EQ(createFile(fn, a, simpleSpec(), -1), 59) << "no replace";
+    {
+        Table t(fn, &c1);
+        ASSERT_EQ(t.open(a), 0);
+        ASSERT_EQ(t.insert(rec(1)), 0);
+        EXPECT_EQ(createFile(fn, a, simpleSpec(), 0), 85) << "replacing an open file";
+        t.close();
+    }
+    EXPECT_EQ(createFile(fn, a, simpleSpec(), 0), 0);
+    EXPECT_EQ(count(a), 0) << "replaced by an empty file";
+
+    auto db = [&](char mode, const std::string& dataText, const std::string& keyText) {
+        unsigned char pb[128] = {};
+        std::vector<char> d(dataText.begin(), dataText.end()), k(keyText.begin(), keyText.end());
+        d.push_back(0);
+        k.push_back(0);
+        unsigned int len = static_cast<unsigned int>(dataText.size());
+        return fn(14, pb, d.data(), &len, k.data(), static_cast<unsigned short>(keyText.size() + 1), mode, c1.bytes);
+    };
+    Table t(fn, &c1);
+    ASSERT_EQ(t.open(b), 0);
+    ASSERT_EQ(t.insert(rec(7)), 0);
+    t.close();
+    const std::string c = dir.file("c.dat");
+    EXPECT_EQ(db(-127, b, c), 0);
+    EXPECT_EQ(count(c), 1);
+    EXPECT_EQ(count(b), -1);
+    EXPECT_EQ(db(-127, c, a), 59) << "rename onto an existing file";
+    EXPECT_EQ(db(-126, a, c), 0);
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(c), 0);
+    EXPECT_EQ(db(-128, "", c), 0);
+    EXPECT_FALSE(fs::exists(c));
+    EXPECT_EQ(db(-128, "", c), 12);
+    EXPECT_EQ(db(-125, "", c), 41) << "a database is created only on a server";
+}
+
+TEST_F(EngineFiles, OpenChecksPathModeAndSpecification)
+{
+    Table t(fn, &c1);
+    EXPECT_EQ(t.open(dir.file("missing.dat")), 12);
+    std::vector<unsigned char> shortSpec = {16, 0};
+    unsigned int len = 2;
+    unsigned char pb[128] = {};
+    std::string p = dir.file("bad.dat");
+    EXPECT_EQ(fn(14, pb, shortSpec.data(), &len, &p[0], static_cast<unsigned short>(p.size()), 0, c1.bytes), 25);
+    // a key beyond the record
+    EXPECT_EQ(createFile(fn, p, Spec(RECLEN).key({{15, 4, 0, 14}})), 25);
+    EXPECT_FALSE(fs::exists(p));
+
+    ASSERT_EQ(t.open(a, -2), 0);  // read-only
+    EXPECT_EQ(t.insert(rec(1)), 46);
+    t.close();
+    ASSERT_EQ(t.open(a, -4), 0);  // exclusive
+    Table u(fn, &c2);
+    EXPECT_EQ(u.open(a), 85);
+    t.close();
+    ASSERT_EQ(u.open(a), 0);
+    EXPECT_EQ(t.open(a, -4), 85);
+}
+
+TEST_F(EngineFiles, OwnerNamesGuardTheFile)
+{
+    Table t(fn, &c1);
+    ASSERT_EQ(t.open(a), 0);
+    t.setKeyText("secret");
+    std::vector<unsigned char> name = {'s', 'e', 'c', 'r', 'e', 't', 0};
+    t.key.resize(7);
+    ASSERT_EQ(t.call(29, 0, name.data(), 7), 0);
+    t.key.resize(255);
+    t.close();
+    EXPECT_EQ(t.open(a), 51);
+    EXPECT_EQ(t.open(a, 0, "wrong"), 51);
+    ASSERT_EQ(t.open(a, 0, "secret"), 0);
+    ASSERT_EQ(t.call(30, 0), 0);
+    t.close();
+    EXPECT_EQ(t.open(a), 0);
+    t.close();
+    // mode 1: readable without the name, but not writable
+    ASSERT_EQ(t.open(a), 0);
+    t.key.resize(7);
+    std::memcpy(t.key.data(), name.data(), 7);
+    ASSERT_EQ(t.call(29, 1, name.data(), 7), 0);
+    t.key.resize(255);
+    t.close();
+    ASSERT_EQ(t.open(a), 0);
+    EXPECT_EQ(t.insert(rec(1)), 46);
+    t.close();
+}
+
+TEST_F(EngineFiles, TransactionsCommitAndAbortAcrossFiles)
+{
+    Table ta(fn, &c1), tb(fn, &c1);
+    ASSERT_EQ(ta.open(a), 0);
+    ASSERT_EQ(tb.open(b), 0);
+    auto trn = [&](unsigned short op) {
+        unsigned int len = 0;
+        return fn(op, nullptr, nullptr, &len, nullptr, 0, 0, c1.bytes);
+    };
+    ASSERT_EQ(trn(1019), 0);
+    ASSERT_EQ(ta.insert(rec(1)), 0);
+    ASSERT_EQ(tb.insert(rec(2)), 0);
+    EXPECT_EQ(trn(19), 205) << "one transaction at a time";
+    ASSERT_EQ(trn(20), 0);
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(b), 1);
+
+    ASSERT_EQ(trn(19), 0);
+    ASSERT_EQ(ta.insert(rec(3)), 0);
+    ASSERT_EQ(tb.insert(rec(4)), 0);
+    ASSERT_EQ(tb.seek(5, 0, le(2, 4)), 0);
+    ASSERT_EQ(tb.call(4, 0), 0);
+    ASSERT_EQ(ta.call(12, 0), 0);  // the transaction sees its own changes
+    ASSERT_EQ(trn(21), 0);
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(b), 1);
+    EXPECT_EQ(tb.seek(5, 0, le(2, 4)), 0) << "the deleted record is back";
+    EXPECT_EQ(trn(21), 0) << "an abort without a transaction does nothing";
+}
+
+TEST_F(EngineFiles, ClientsSeeEachOthersRecordLocks)
+{
+    Table t1(fn, &c1), t2(fn, &c2);
+    ASSERT_EQ(t1.open(a), 0);
+    ASSERT_EQ(t2.open(a), 0);
+    ASSERT_EQ(t1.insert(rec(1)), 0);
+    ASSERT_EQ(t1.insert(rec(2)), 0);
+    ASSERT_EQ(t1.seek(5 + 200, 0, le(1, 4)), 0);  // single lock, no wait
+    EXPECT_EQ(t2.seek(5 + 200, 0, le(1, 4)), 84);
+    EXPECT_EQ(t2.seek(5 + 400, 0, le(1, 4)), 84);
+    ASSERT_EQ(t2.seek(5, 0, le(1, 4)), 0) << "a read without a lock is served";
+    EXPECT_EQ(t2.update(rec(1)), 84);
+    EXPECT_EQ(t2.call(4, 0), 84);
+    // a single lock moves with the next locking read of its handle
+    ASSERT_EQ(t1.seek(5 + 200, 0, le(2, 4)), 0);
+    EXPECT_EQ(t2.seek(5 + 200, 0, le(1, 4)), 0);
+    EXPECT_EQ(t1.seek(5 + 200, 0, le(1, 4)), 84);
+    ASSERT_EQ(t2.call(27, 0), 0);  // unlock
+    EXPECT_EQ(t1.seek(5 + 400, 0, le(1, 4)), 0);  // multiple locks keep both
+    EXPECT_EQ(t2.seek(5 + 200, 0, le(2, 4)), 84);
+    EXPECT_EQ(t2.seek(5 + 200, 0, le(1, 4)), 84);
+    t1.close();  // closing releases every lock
+    EXPECT_EQ(t2.seek(5 + 200, 0, le(2, 4)), 0);
+}
+
+TEST_F(EngineFiles, PositionBlocksNamingNoHandleGiveStatus3)
+{
+    Table t(fn, &c1);
+    EXPECT_EQ(t.call(12, 0), 3) << "zeroed";
+    ASSERT_EQ(t.open(a), 0);
+    unsigned char saved[128];
+    std::memcpy(saved, t.posblk, 128);
+    t.posblk[9] ^= 0x5A;
+    EXPECT_EQ(t.call(12, 0), 3) << "forged";
+    std::memcpy(t.posblk, saved, 128);
+    for (int i = 12; i < 128; ++i)
+        t.posblk[i] = static_cast<unsigned char>(i);  // the client's bytes are the client's
+    ASSERT_EQ(t.insert(rec(5)), 0);
+    for (int i = 12; i < 128; ++i)
+        EXPECT_EQ(t.posblk[i], i) << "byte " << i;
+    ASSERT_EQ(t.close(), 0);
+    std::memcpy(t.posblk, saved, 12);
+    EXPECT_EQ(t.call(12, 0), 3) << "stale";
+    for (auto& x : t.posblk)
+        x = 0xA5;
+    EXPECT_EQ(t.call(6, 0), 3) << "garbage";
+}
+
+TEST_F(EngineFiles, VersionDirectoryAndRefusedOperations)
+{
+    unsigned char v[20] = {};
+    unsigned int len = sizeof v;
+    unsigned char pb[128] = {};
+    ASSERT_EQ(fn(26, pb, v, &len, nullptr, 0, 0, c1.bytes), 0);
+    EXPECT_EQ(len, 10u);
+    EXPECT_GE(v[0] | (v[1] << 8), 9);
+    EXPECT_GE(v[5] | (v[6] << 8), 9);
+    char where[128] = {};
+    len = 0;
+    ASSERT_EQ(fn(18, nullptr, nullptr, &len, where, sizeof where, 0, c1.bytes), 0);
+    EXPECT_EQ(std::string(where), fs::current_path().string());
+    Table t(fn, &c1);
+    ASSERT_EQ(t.open(a), 0);
+    for (unsigned short op : {36, 37, 38, 39, 42, 70, 71, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
+        EXPECT_EQ(t.call(op, 0), 41) << "operation " << op;
+    EXPECT_EQ(t.call(15, -1), 41) << "CREATE text of a server table";
+}
+
+TEST_F(EngineFiles, BothLibraryNamesServeTheEngine)
+{
+    BTRCALLID_PTR second = entry("WBtrv32");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, fn) << "two libraries, not one under two names";
+    Table t(second, &c1);
+    ASSERT_EQ(t.open(a), 0);
+    EXPECT_EQ(t.insert(rec(42)), 0);
+    EXPECT_EQ(t.close(), 0);
+}
+
+TEST_F(EngineFiles, OneClientUsesMoreFilesThanOneConnectionAttaches)
+{
+    constexpr int FILES = 14;
+    std::vector<std::unique_ptr<Table>> tables;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string p = dir.file("many" + std::to_string(i) + ".dat");
+        ASSERT_EQ(createFile(fn, p, simpleSpec()), 0);
+        tables.emplace_back(new Table(fn, &c1));
+        ASSERT_EQ(tables.back()->open(p), 0) << i;
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < FILES; ++i)
+            ASSERT_EQ(tables[i]->insert(rec(100 * round + i)), 0) << i;
+    // positions survive while other files take the connection's places
+    ASSERT_EQ(tables[0]->call(12, 0), 0);
+    for (int i = 1; i < FILES; ++i)
+        ASSERT_EQ(tables[i]->call(12, 0), 0);
+    ASSERT_EQ(tables[0]->call(6, 0), 0);
+    EXPECT_EQ(tables[0]->u32(), 100u);
+    auto trn = [&](unsigned short op) {
+        unsigned int len = 0;
+        return fn(op, nullptr, nullptr, &len, nullptr, 0, 0, c1.bytes);
+    };
+    // a transaction over files the connection holds
+    ASSERT_EQ(trn(19), 0);
+    for (int i : {11, 12, 13})
+        ASSERT_EQ(tables[i]->insert(rec(500 + i)), 0);
+    ASSERT_EQ(trn(20), 0);
+    // one that reaches a file the connection had to let go after it wrote:
+    // refused as locked, and the abort leaves nothing of it
+    ASSERT_EQ(trn(19), 0);
+    ASSERT_EQ(tables[12]->insert(rec(600)), 0);
+    EXPECT_EQ(tables[2]->insert(rec(601)), 85);
+    ASSERT_EQ(trn(21), 0);
+    for (int i = 0; i < FILES; ++i) {
+        int n = 0;
+        for (short st = tables[i]->call(33, 0); st == 0; st = tables[i]->call(24, 0))
+            ++n;
+        EXPECT_EQ(n, i >= 11 ? 3 : 2) << i;
+        EXPECT_EQ(tables[i]->close(), 0);
+    }
+}
+
+TEST_F(EngineFiles, ChangesByAnotherHandleAreSeenAndNotOverwritten)
+{
+    Table t1(fn, &c1), t2(fn, &c2);
+    ASSERT_EQ(t1.open(a), 0);
+    ASSERT_EQ(t2.open(a), 0);
+    for (std::uint32_t id : {1, 2, 3})
+        ASSERT_EQ(t1.insert(rec(id)), 0);
+    ASSERT_EQ(t1.seek(5, 0, le(2, 4)), 0);
+    ASSERT_EQ(t2.seek(5, 0, le(2, 4)), 0);
+    std::vector<unsigned char> changed = rec(2);
+    changed[8] = 'x';
+    ASSERT_EQ(t2.update(changed), 0);
+    std::vector<unsigned char> mine = rec(2);
+    mine[8] = 'y';
+    EXPECT_EQ(t1.update(mine), 80) << "the record changed since this handle read it";
+    EXPECT_EQ(t1.call(4, 0), 80);
+    ASSERT_EQ(t1.seek(5, 0, le(2, 4)), 0);
+    EXPECT_EQ(t1.record()[8], 'x') << "the other handle's change is seen";
+    EXPECT_EQ(t1.update(mine), 0) << "after reading it again";
+    EXPECT_EQ(t1.update(mine), 0) << "its own change is no conflict";
+    // deleted by the other handle: next and previous go on around it
+    ASSERT_EQ(t2.seek(5, 0, le(2, 4)), 0);
+    ASSERT_EQ(t2.call(4, 0), 0);
+    EXPECT_EQ(t1.update(mine), 8);
+    ASSERT_EQ(t1.call(6, 0), 0);
+    EXPECT_EQ(t1.u32(), 3u);
+    ASSERT_EQ(t1.call(7, 0), 0);
+    EXPECT_EQ(t1.u32(), 1u);
+    ASSERT_EQ(t1.insert(rec(9)), 0);
+    EXPECT_EQ(t1.update(rec(9)), 0) << "nor is the record it inserted";
+}
+
+TEST_F(EngineFiles, ThreadsWithTheirOwnClientsShareTheEngine)
+{
+    constexpr int THREADS = 4, EACH = 30;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < THREADS; ++n)
+        threads.emplace_back([&, n] {
+            ClientId id(static_cast<unsigned>(10 + n));
+            Table t(fn, &id);
+            if (t.open(a) != 0) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < EACH; ++i) {
+                failures += t.insert(rec(static_cast<std::uint32_t>(1000 * n + i))) != 0;
+                failures += t.call(12, 0) != 0;  // reads between the others' writes
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(count(a), THREADS * EACH);
+}
+
+TEST_F(EngineFiles, ReadsSeeWhatOtherClientsCommitted)
+{
+    Table reader(fn, &c1), writer(fn, &c2);
+    ASSERT_EQ(reader.open(a), 0);
+    ASSERT_EQ(writer.open(a), 0);
+    ASSERT_EQ(writer.insert(rec(1)), 0);
+    ASSERT_EQ(reader.call(12, 0), 0);
+    ASSERT_EQ(writer.insert(rec(2)), 0);
+    ASSERT_EQ(reader.call(6, 0), 0) << "the next read in a run of reads";
+    EXPECT_EQ(reader.u32(), 2u);
+    ASSERT_EQ(writer.seek(5, 0, le(2, 4)), 0);
+    std::vector<unsigned char> changed = rec(2);
+    changed[8] = 'n';
+    ASSERT_EQ(writer.update(changed), 0);
+    ASSERT_EQ(reader.call(33, 0), 0);
+    ASSERT_EQ(reader.call(24, 0), 0);
+    EXPECT_EQ(reader.record()[8], 'n');
+}
