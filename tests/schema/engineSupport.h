@@ -72,11 +72,11 @@ public:
     void onReadAfter() override {}
 
     static std::vector<std::vector<unsigned char>> records(hvn::db::protocol::qorp::client::nsdatabase* db,
-                                                           const std::string& path)
+                                                           const std::string& path, const char* owner = nullptr)
     {
         std::vector<std::vector<unsigned char>> out;
         rawTable* t = new rawTable(db);
-        t->open(path.c_str(), -2);
+        t->open(path.c_str(), -2, owner);
         EXPECT_EQ(0, t->stat()) << path;
         for (t->stepFirst(); t->stat() == 0; t->stepNext())
         {
