@@ -94,15 +94,13 @@ bool validKey(const FileSpec& spec, const Key& key)
 {
     if (key.segments.empty() || key.number >= MAX_KEYS || key.imageLength() > MAX_KEY_LENGTH)
         return false;
-    const std::uint16_t keyFlags = key.flags();
+    // Duplicates, modifiability and the null flags are the whole key's and
+    // are read from its first segment (Key::flags); later segments' copies
+    // of them are not checked.
     for (const Segment& s : key.segments) {
         if (s.length == 0 || std::size_t(s.position) + s.length > spec.recordLength)
             return false;
         if (!keyableType(s.type))
-            return false;
-        // Duplicates and modifiability are properties of the whole key.
-        if ((s.flags & (keyFlag::DUPLICATES | keyFlag::MODIFIABLE)) !=
-            (keyFlags & (keyFlag::DUPLICATES | keyFlag::MODIFIABLE)))
             return false;
     }
     if (key.segments.size() > 1)

@@ -106,6 +106,14 @@ TEST_F(EngineFiles, OpenChecksPathModeAndSpecification)
     EXPECT_EQ(createFile(fn, p, Spec(RECLEN).key({{15, 4, 0, 14}})), 25);
     EXPECT_FALSE(fs::exists(p));
 
+    // the whole key's flags come from its first segment
+    const std::string d = dir.file("dup.dat");
+    ASSERT_EQ(createFile(fn, d, std::move(Spec(RECLEN).key({{1, 4, 0x0003, 14}, {5, 2, 0, 14}}))), 0);
+    ASSERT_EQ(t.open(d), 0);
+    EXPECT_EQ(t.insert(rec(1)), 0);
+    EXPECT_EQ(t.insert(rec(1)), 0) << "duplicates allowed";
+    t.close();
+
     ASSERT_EQ(t.open(a, -2), 0);  // read-only
     EXPECT_EQ(t.insert(rec(1)), 46);
     t.close();
@@ -371,4 +379,58 @@ TEST_F(EngineFiles, ReadsSeeWhatOtherClientsCommitted)
     ASSERT_EQ(reader.call(33, 0), 0);
     ASSERT_EQ(reader.call(24, 0), 0);
     EXPECT_EQ(reader.record()[8], 'n');
+}
+
+TEST_F(EngineFiles, SchemaStoreFileAndItsVersionProbe)
+{
+    // The schema store's own file: variable-length records with a 388-byte
+    // fixed part and a 2-byte id key, owner name "2.000.03".
+    std::vector<unsigned char> spec(512, 0);
+    const std::uint16_t header[8] = {388, 4096, 1, 0, 0, 1, 0, 10};
+    std::memcpy(spec.data(), header, 16);
+    const std::uint16_t seg[3] = {1, 2, 0x0102};
+    std::memcpy(spec.data() + 16, seg, 6);
+    spec[26] = 1;
+    const std::string path = dir.file("schema.zdf");
+    unsigned char pb[128] = {};
+    unsigned int len = 412;
+    ASSERT_EQ(fn(14, pb, spec.data(), &len, const_cast<char*>(path.c_str()), static_cast<unsigned short>(path.size()),
+                 0, c1.bytes),
+              0);
+    Table setter(fn, &c1);
+    ASSERT_EQ(setter.open(path), 0);
+    std::vector<unsigned char> owner = {'2', '.', '0', '0', '0', '.', '0', '3', 0};
+    setter.key.assign(owner.begin(), owner.end());
+    ASSERT_EQ(setter.call(29, 0, owner.data(), static_cast<unsigned>(owner.size())), 0);
+    setter.key.resize(255);
+    setter.close();
+
+    Table store(fn, &c1);
+    store.data.resize(32384);
+    int digit = 0;
+    short st = 51;
+    for (; digit <= 9 && st == 51; ++digit) {
+        const std::string name = "2.000.0" + std::to_string(digit);
+        st = store.open(path, 0, name.c_str());
+    }
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(digit - 1, 3) << "the version digit found by the probe";
+    EXPECT_EQ(store.call(13, 0), 9) << "an empty store";
+    // a definition image longer than the fixed part, read back whole
+    std::vector<unsigned char> image(388 + 124 * 3 + 26, 0x41);
+    image[0] = 1;
+    image[1] = 0;
+    ASSERT_EQ(store.insert(image), 0);
+    std::vector<unsigned char> shortRecord(100, 0);
+    EXPECT_EQ(store.insert(shortRecord), 22) << "shorter than the fixed part";
+    ASSERT_EQ(store.seek(5, 0, {1, 0}), 0);
+    EXPECT_EQ(store.record(), image);
+    ASSERT_EQ(store.call(13, 0), 0);
+    EXPECT_EQ(store.datalen, image.size());
+    // a reply that does not fit is cut to the buffer and reported
+    std::vector<unsigned char> small(400);
+    unsigned int smallLen = 400;
+    EXPECT_EQ(fn(12, store.posblk, small.data(), &smallLen, store.key.data(), 255, 0, c1.bytes), 22);
+    EXPECT_EQ(smallLen, 400u);
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), image.begin()));
 }
