@@ -122,6 +122,14 @@ TEST_F(SchemaTable, ImageWithTheServersExtraWordIsTakenIn)
     EXPECT_STREQ("b", a->fieldDefs()[1].name());
     EXPECT_EQ(4, +a->autoIncSpace);
 
+    // A server's page size is its own: it is kept.
+    head.pageSize = 1000;
+    std::vector<unsigned char> odd = imageOf(head, {field("a", ft_integer, 4)});
+    const tabledef* b = s->initReadAfter(2, reinterpret_cast<const tabledef*>(odd.data()),
+                                         static_cast<uint_qv>(odd.size()));
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(1000, +b->pageSize);
+
     // Ids outside the tables' range are refused.
     EXPECT_EQ(nullptr, s->initReadAfter(TABLE_NUM_TMP, reinterpret_cast<const tabledef*>(plain.data()),
                                         static_cast<uint_qv>(plain.size())));
@@ -131,6 +139,9 @@ TEST_F(SchemaTable, ImageWithTheServersExtraWordIsTakenIn)
                                   static_cast<ushort_qv>(plain.size()), index));
     EXPECT_EQ(1, index);
     EXPECT_EQ(1, s->tableCount());
+    EXPECT_TRUE(s->addSchemaImage(reinterpret_cast<const tabledef*>(plain.data()),
+                                  static_cast<ushort_qv>(plain.size()), index));
+    EXPECT_EQ(2, index);  // it replaced the block put there above
 }
 
 TEST_F(SchemaTable, BuildingTheSchemaSendsTheNullKeyAndCompatibleModeAsKeyNumber)
