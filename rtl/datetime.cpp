@@ -1,6 +1,6 @@
 #include "rtl/datetime.h"
 
-#include "rtl/localTextBuffers.h"
+#include "rtl/threadBuffers.h"
 #include "rtl/platform/localTime.h"
 #include "rtl/textNumber.h"
 
@@ -101,7 +101,7 @@ const char* JNum2Date(int jdn)
     }
     while (n > yearDays(year))
         n -= yearDays(year++);
-    char* buf = dateTextBuffer();
+    char* buf = threadBufferOrFallback(THREAD_BUFFER_DATE);
     GetDatefromYearSerialDays(year, n, buf, false);
     return buf;
 }

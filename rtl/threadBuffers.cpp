@@ -56,6 +56,27 @@ char* threadBuffer(eThreadBuffer which)
     return t_buffers[which];
 }
 
+char* threadBufferOrFallback(eThreadBuffer which)
+{
+    if (char* buf = threadBuffer(which))
+        return buf;
+    // Static storage of the thread cannot fail; it is used only when the
+    // heap cannot give a thread its buffers.
+    alignas(char16_t) thread_local char text[512];
+    alignas(char16_t) thread_local char date[90];
+    alignas(char16_t) thread_local char spare[90];
+    static_assert(sizeof(text) == g_sizes[THREAD_BUFFER_TEXT] &&
+                      sizeof(date) == g_sizes[THREAD_BUFFER_DATE] &&
+                      sizeof(spare) == g_sizes[THREAD_BUFFER_SPARE],
+                  "a fallback has the size of its buffer");
+    switch (which)
+    {
+    case THREAD_BUFFER_TEXT: return text;
+    case THREAD_BUFFER_DATE: return date;
+    default: return spare;
+    }
+}
+
 namespace {
 
 // Load and unload of the class library: the loading thread gets its buffers

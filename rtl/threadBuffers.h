@@ -26,6 +26,12 @@ std::size_t threadBufferSize(eThreadBuffer which);
 /// memory cannot be had.
 char* threadBuffer(eThreadBuffer which);
 
+/// The calling thread's buffer as threadBuffer gives it; when its memory
+/// cannot be had, a buffer of the same size in the thread's static storage,
+/// so that text functions always have somewhere to write.  Aligned for
+/// char16_t either way.
+char* threadBufferOrFallback(eThreadBuffer which);
+
 /// Allocates the calling thread's buffers that it does not have yet.
 void attachThreadBuffers();
 

@@ -121,8 +121,9 @@ bool knownBias(unsigned base, unsigned bias)
     case op::UPDATE: case op::DELETE:
         return bias == 100;
     case op::BEGIN_TRN:
+        // The lock biases alone (100 to 400) begin an exclusive transaction.
         return bias == 1000 || bias == 2000 || bias == 3000 || bias == 1200 || bias == 1400 ||
-               bias == 2400 || bias == 3400 || bias == 2800;
+               bias == 2400 || bias == 3400 || bias == 2800 || (bias <= 400 && bias % 100 == 0);
     default:
         return false;
     }

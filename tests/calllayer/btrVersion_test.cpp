@@ -1,6 +1,7 @@
 // Version records: wire layout, time-format predicates and texts.
 
 #include "db/protocol/qorp/btrVersion.h"
+#include "db/protocol/qorp/tabledef.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,12 @@ TEST(BtrVersion, TimeFormatPredicates)
         {make(5, 5, 'M'), false, false, true},
         {make(10, 0, 'A'), false, true, false},
         {make(10, 1, 'A'), true, true, false},
-        {make(8, 0, 'M'), false, false, true},
+        {make(5, 5, 'A'), false, false, false},
+        // Later major versions are judged by the major version, not by a
+        // minor version below 6.
+        {make(8, 0, 'M'), true, true, false},
+        {make(11, 4, 'A'), true, true, false},
+        {make(4, 1, 'M'), false, false, true},
     };
     for (const auto& c : cases)
     {
@@ -57,6 +63,27 @@ TEST(BtrVersion, TimeFormatPredicates)
         EXPECT_EQ(c.multiTimeStamp, c.v.isSupportMultiTimeStamp());
         EXPECT_EQ(c.multiTimeStamp, c.v.isSupportDateTimeTimeStamp());
         EXPECT_EQ(c.fullLegacy, c.v.isFullLegacyTimeFormat());
+    }
+}
+
+// The version record and a table definition validated against the same
+// server judge the time forms alike.
+TEST(BtrVersion, TimeFormsAgreeWithTableDefinitions)
+{
+    static const btrVersion servers[] = {make(5, 5, 'M'), make(5, 6, 'M'), make(8, 0, 'M'),
+                                         make(5, 5, 'A'), make(10, 0, 'A'), make(10, 1, 'A'),
+                                         make(11, 4, 'A')};
+    for (const btrVersion& v : servers)
+    {
+        SCOPED_TRACE(testing::Message() << int(v.majorVersion) << "." << int(v.minorVersion) << v.type);
+        tabledef td;
+        td.setValidationTarget(v.isMariaDB(), static_cast<std::uint8_t>(v.minorVersion));
+        td.m_validationMajor = static_cast<std::uint8_t>(v.majorVersion);
+        fielddef plain = {}, fraction = {};
+        plain.type = fraction.type = ft_mydatetime;
+        fraction.decimals = 6;
+        EXPECT_EQ(v.isFullLegacyTimeFormat(), td.isLegacyTimeFormat(fraction));
+        EXPECT_EQ(v.isMysql56TimeFormat(), !td.isLegacyTimeFormat(plain) && !td.isMariaTimeFormat());
     }
 }
 

@@ -1,6 +1,8 @@
 // Per-thread text buffers and the execution code page.
 
+#include "db/protocol/qorp/btrDate.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
+#include "db/protocol/qorp/fielddef.h"
 #include "rtl/threadBuffers.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,29 @@ TEST(ThreadBuffers, DetachFreesAndReattachGivesFreshBuffers)
         EXPECT_EQ(0, b[0]);
     });
     t.join();
+}
+
+// Texts returned without a caller buffer live in the thread's buffers.
+TEST(ThreadBuffers, TextFunctionsWriteIntoTheThreadsBuffers)
+{
+    using namespace hvn::db::protocol::qorp;
+    fielddef fd = {};
+    fd.type = ft_integer;
+    fd.len = 4;
+    fd.setDefaultValue(std::int64_t(42));
+    const char* text = fd.defaultValue_str();
+    EXPECT_EQ(threadBuffer(THREAD_BUFFER_TEXT), text);
+    EXPECT_STREQ("42", text);
+
+    btrDate d;
+    d.i = 0;
+    d.yy = 2016;
+    d.mm = 3;
+    d.dd = 1;
+    const char* date = btrdtoa(d, static_cast<char*>(nullptr), true);
+    EXPECT_EQ(threadBuffer(THREAD_BUFFER_DATE), date);
+    EXPECT_STREQ("2016-03-01", date);
+    EXPECT_EQ(threadBuffer(THREAD_BUFFER_DATE), threadBufferOrFallback(THREAD_BUFFER_DATE));
 }
 
 TEST(ExecCodePage, DefaultsToUtf8AndCanBeSet)

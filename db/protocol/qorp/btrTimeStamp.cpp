@@ -2,9 +2,9 @@
 
 #include "db/protocol/qorp/myDateTimeForm.h"
 #include "rtl/datetime.h"
-#include "rtl/localTextBuffers.h"
 #include "rtl/platform/localTime.h"
 #include "rtl/textNumber.h"
+#include "rtl/threadBuffers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -121,8 +121,8 @@ namespace {
 
 const char* numberText(int v)
 {
-    char* buf = rtl::dateTextBuffer();
-    std::snprintf(buf, rtl::DATE_TEXT_SIZE, "%d", v);
+    char* buf = rtl::threadBufferOrFallback(rtl::THREAD_BUFFER_DATE);
+    std::snprintf(buf, rtl::threadBufferSize(rtl::THREAD_BUFFER_DATE), "%d", v);
     return buf;
 }
 

@@ -1,5 +1,7 @@
 #include "db/protocol/qorp/btrVersion.h"
 
+#include "db/protocol/qorp/timeFormat.h"
+
 #include <cstdio>
 
 namespace hvn {
@@ -14,18 +16,20 @@ bool btrVersion::isMariaDB() const
 
 bool btrVersion::isSupportMultiTimeStamp() const
 {
-    return majorVersion >= 10 || (majorVersion == 5 && minorVersion > 5);
+    // MySQL and MariaDB from 5.6 on, the later major versions included.
+    return majorVersion > 5 || (majorVersion == 5 && minorVersion > 5);
 }
 
 bool btrVersion::isMysql56TimeFormat() const
 {
-    return (majorVersion == 10 && minorVersion >= 1) ||
-           (majorVersion == 5 && minorVersion >= 6);
+    return !isLegacyTimeForm(isMariaDB(), majorVersion, minorVersion, 0) &&
+           !isMariaTimeForm(isMariaDB(), majorVersion, minorVersion);
 }
 
 bool btrVersion::isFullLegacyTimeFormat() const
 {
-    return type != MYSQL_TYPE_MARIA && minorVersion < 6;
+    // MariaDB keeps the old forms only for values without fraction digits.
+    return !isMariaDB() && isLegacyTimeForm(false, majorVersion, minorVersion, 0);
 }
 
 const char* btrVersion::moduleTypeString() const

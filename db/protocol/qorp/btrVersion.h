@@ -24,7 +24,10 @@ struct btrVersion
     /// The server stores fractional seconds in datetime and timestamp.
     bool isSupportMultiTimeStamp() const;
     bool isSupportDateTimeTimeStamp() const { return isSupportMultiTimeStamp(); }
+    /// The server stores every time value in the MySQL 5.6 forms.
     bool isMysql56TimeFormat() const;
+    /// The server stores every time value in the pre-5.6 forms (MySQL before
+    /// 5.6).  Judged by the rule of timeFormat.h, as table definitions are.
     bool isFullLegacyTimeFormat() const;
 
     /// A static text naming the module type.

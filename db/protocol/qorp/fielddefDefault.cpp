@@ -4,8 +4,8 @@
 #include "db/protocol/qorp/fielddef.h"
 
 #include "db/protocol/qorp/myDateTime.h"
-#include "rtl/localTextBuffers.h"
 #include "rtl/platform/cNumber.h"
+#include "rtl/threadBuffers.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -209,7 +209,7 @@ std::int64_t fielddef::defaultValue64() const
 
 const char* fielddef::defaultValue_str() const
 {
-    return defaultValue_strA(rtl::schemaTextBuffer(), DEFAULT_TEXT_SIZE);
+    return defaultValue_strA(rtl::threadBufferOrFallback(rtl::THREAD_BUFFER_TEXT), DEFAULT_TEXT_SIZE);
 }
 
 const char* fielddef::defaultValue_strA(char* buf, unsigned int size) const

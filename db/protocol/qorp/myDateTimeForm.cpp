@@ -1,7 +1,7 @@
 #include "db/protocol/qorp/myDateTimeForm.h"
 
-#include "rtl/localTextBuffers.h"
 #include "rtl/textNumber.h"
+#include "rtl/threadBuffers.h"
 
 #include <cstdio>
 
@@ -16,19 +16,21 @@ char* textBuffer(char* buf, unsigned int& size)
 {
     if (buf)
         return buf;
-    if (size == 0 || size > rtl::DATE_TEXT_SIZE)
-        size = static_cast<unsigned int>(rtl::DATE_TEXT_SIZE);
-    return rtl::dateTextBuffer();
+    const unsigned int bytes = static_cast<unsigned int>(rtl::threadBufferSize(rtl::THREAD_BUFFER_DATE));
+    if (size == 0 || size > bytes)
+        size = bytes;
+    return rtl::threadBufferOrFallback(rtl::THREAD_BUFFER_DATE);
 }
 
 char16_t* textBuffer(char16_t* buf, unsigned int& size)
 {
     if (buf)
         return buf;
-    const unsigned int units = static_cast<unsigned int>(rtl::DATE_TEXT_SIZE / sizeof(char16_t));
+    const unsigned int units =
+        static_cast<unsigned int>(rtl::threadBufferSize(rtl::THREAD_BUFFER_DATE) / sizeof(char16_t));
     if (size == 0 || size > units)
         size = units;
-    return reinterpret_cast<char16_t*>(rtl::dateTextBuffer());
+    return reinterpret_cast<char16_t*>(rtl::threadBufferOrFallback(rtl::THREAD_BUFFER_DATE));
 }
 
 char16_t* widen(const char* text, char16_t* buf, unsigned int size)

@@ -79,7 +79,53 @@ constexpr std::size_t BLOB_HEADER_NEXT_FIELD = 10;
 // only meaningful inside one process; it is written and read with memcpy.
 constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 
+// File specification of a create request (operation 14; the statistics
+// reply of operation 15 has the same form): a 16-byte header, then one
+// 16-byte block per key segment, keys in order and the segments of a key in
+// order.  The schema store writes it for a table definition; the engine
+// reads it.
+#pragma pack(push, 1)
+struct fileSpecHeader
+{
+    std::uint16_t recLen;      //  0 record length (the fixed part when variable)
+    std::uint16_t pageSize;    //  2
+    std::uint16_t indexCount;  //  4 number of keys
+    std::uint32_t recCount;    //  6 0 in a request; the record count in statistics
+    std::uint16_t fileFlags;   // 10 engine file flags
+    std::uint16_t reserved;    // 12
+    std::uint16_t preAlloc;    // 14 pages to preallocate
+};
+struct keySpec
+{
+    std::uint16_t keyPos;       //  0 1-based position of the segment in the record
+    std::uint16_t keyLen;       //  2
+    std::uint16_t keyFlags;     //  4 Btrieve key flags
+    std::uint32_t keyCount;     //  6 0 in a request; unique values in statistics
+    std::uint8_t extendedType;  // 10 field type code of the segment
+    std::uint8_t nullValue;     // 11
+    std::uint16_t reserved;     // 12
+    std::uint8_t keyNo;         // 14 key number, with file flag 0x0400
+    std::uint8_t acsNo;         // 15 alternate collating sequence
+};
+#pragma pack(pop)
+static_assert(sizeof(fileSpecHeader) == 16, "file specification header is 16 bytes");
+static_assert(sizeof(keySpec) == 16, "key segment specification is 16 bytes");
+
 }  // namespace layout
+
+namespace protocol {
+namespace qorp {
+
+/// A file specification in a caller's buffer: the header, then the key
+/// segment blocks in the same buffer.
+struct fileSpec : layout::fileSpecHeader
+{
+    layout::keySpec* keySpecs() { return reinterpret_cast<layout::keySpec*>(this + 1); }
+};
+static_assert(sizeof(fileSpec) == sizeof(layout::fileSpecHeader), "fileSpec adds no data");
+
+}  // namespace qorp
+}  // namespace protocol
 }  // namespace db
 }  // namespace hvn
 

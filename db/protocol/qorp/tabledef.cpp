@@ -1,6 +1,7 @@
 // tabledef: construction, names, arrays, keys, comparison and merge.
 #include "db/protocol/qorp/tabledef.h"
 
+#include "db/protocol/qorp/timeFormat.h"
 #include "rtl/platform/codePage.h"
 
 #include <algorithm>
@@ -98,26 +99,14 @@ void tabledef::setValidationTarget(bool isMariadb, std::uint8_t minorVersion)
     m_validationMinor = minorVersion;
 }
 
-// Servers that store TIME, DATETIME and TIMESTAMP in the pre-5.6 forms:
-// MySQL before 5.6; MariaDB before 10.1 for values without fraction digits.
-// When the major version is not known the minor version alone decides, as
-// definitions stored before the major version was recorded expect.
 bool tabledef::legacyTimeForm(int decimals) const
 {
-    int major = m_validationMajor, minor = m_validationMinor;
-    if (!m_validationMaria)
-        return major ? major < 5 || (major == 5 && minor < 6) : minor < 6;
-    if (decimals != 0)
-        return false;
-    return major ? major == 5 || (major == 10 && minor == 0) : minor == 5 || minor == 0;
+    return isLegacyTimeForm(m_validationMaria != 0, m_validationMajor, m_validationMinor, decimals);
 }
 
 bool tabledef::isMariaTimeFormat() const
 {
-    if (!m_validationMaria)
-        return false;
-    int major = m_validationMajor, minor = m_validationMinor;
-    return major ? major == 5 || (major == 10 && minor == 0) : minor == 0;
+    return isMariaTimeForm(m_validationMaria != 0, m_validationMajor, m_validationMinor);
 }
 
 bool tabledef::isLegacyTimeFormat(const fielddef& fd) const
