@@ -7,6 +7,7 @@
 
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstable.h"
+#include "db/protocol/qorp/fieldTypes.h"
 #include "rtl/exception.h"
 
 #include <cstdint>
@@ -30,41 +31,21 @@ struct customer
     char name[24];
     char city[16];
 };
+#pragma pack(pop)
 
-// The create specification: a 16-byte header and a 16-byte block per key
-// segment, little-endian.
-struct keySegmentSpec
-{
-    std::uint16_t position;  // 1-based
-    std::uint16_t length;
-    std::uint16_t flags;
-    std::uint32_t reserved;
-    std::uint8_t type;
-    std::uint8_t nullValue;
-    std::uint16_t reserved2;
-    std::uint8_t keyNumber;
-    std::uint8_t collation;
-};
+// The create specification: the header and one block per key segment.
 struct demoFileSpec
 {
-    std::uint16_t recordLength;
-    std::uint16_t pageSize;
-    std::uint16_t keyCount;
-    std::uint32_t recordCount;
-    std::uint16_t fileFlags;
-    std::uint16_t reserved;
-    std::uint16_t preAllocation;
-    keySegmentSpec keys[2];
+    fileSpec header;
+    hvn::db::layout::keySpec keys[2];
 };
-#pragma pack(pop)
 static_assert(sizeof(demoFileSpec) == 16 + 2 * 16, "header and two segments");
 
+// Key segment flags of the create specification.
 constexpr std::uint16_t KEY_DUPLICATES = 0x0001;
 constexpr std::uint16_t KEY_MODIFIABLE = 0x0002;
 constexpr std::uint16_t KEY_EXTENDED_TYPE = 0x0100;
 constexpr std::uint16_t KEY_CASE_INSENSITIVE = 0x0400;
-constexpr std::uint8_t TYPE_STRING = 0;
-constexpr std::uint8_t TYPE_UNSIGNED = 14;
 
 // A table handle over one customer record.  The data buffer comes from the C
 // heap because a bookmark read may grow it.
@@ -135,13 +116,13 @@ void printVersions(nsdatabase& db)
 demoFileSpec customerSpec()
 {
     demoFileSpec spec = {};
-    spec.recordLength = sizeof(customer);
-    spec.pageSize = 4096;
-    spec.keyCount = 2;
-    spec.keys[0] = {1, sizeof(customer::id), KEY_EXTENDED_TYPE, 0, TYPE_UNSIGNED, 0, 0, 0, 0};
+    spec.header.recLen = sizeof(customer);
+    spec.header.pageSize = 4096;
+    spec.header.indexCount = 2;
+    spec.keys[0] = {1, sizeof(customer::id), KEY_EXTENDED_TYPE, 0, ft_uinteger, 0, 0, 0, 0};
     spec.keys[1] = {std::uint16_t(offsetof(customer, city) + 1), sizeof(customer::city),
                     KEY_EXTENDED_TYPE | KEY_DUPLICATES | KEY_MODIFIABLE | KEY_CASE_INSENSITIVE,
-                    0, TYPE_STRING, 0, 0, 0, 0};
+                    0, ft_string, 0, 0, 0, 0};
     return spec;
 }
 
@@ -158,7 +139,7 @@ bool failed(nstable& tb, const char* what)
 int runDemo(nsdatabase& db, const std::string& path)
 {
     demoFileSpec spec = customerSpec();
-    db.createTable(reinterpret_cast<fileSpec*>(&spec), sizeof(spec), path.c_str(), 0);
+    db.createTable(&spec.header, sizeof(spec), path.c_str(), 0);
     std::printf("create %s: status %d\n", path.c_str(), db.stat());
     if (db.stat())
         return 1;
