@@ -18,6 +18,10 @@ extern "C" __attribute__((visibility("default"))) short BTRCALLID(
     unsigned short op, void* posblk, void* data, unsigned int* datalen,
     void* keybuf, unsigned short keylen, char keynum, unsigned char* clientId)
 {
+    // Long values are answered by address, which only the call library's
+    // own copy of them can give; the core's reply is their wire form.
+    if (op % 100 == 93)
+        return 41;
     return processEngine().call(hvn::engine::DEFAULT_SESSION, op, posblk, data,
                                 datalen, keybuf, keylen, keynum, clientId);
 }

@@ -58,6 +58,8 @@ void Connection::breakLink()
     m_link.close();
     m_lostTransaction.insert(m_inTransaction.begin(), m_inTransaction.end());
     m_inTransaction.clear();
+    // The server's handles went with the link; reopened tables are new ones.
+    m_longLayouts.clear();
 }
 
 short Connection::open(bool fresh)
@@ -112,6 +114,26 @@ short Connection::roundTrip(const wire::Call& call, wire::Reply& reply)
 void Connection::drop()
 {
     breakLink();
+}
+
+const LongLayout* Connection::longLayout(const unsigned char* posblk) const
+{
+    if (!posblk || m_longLayouts.empty())
+        return nullptr;
+    TableKey key;
+    std::memcpy(key.data(), posblk, key.size());
+    auto it = m_longLayouts.find(key);
+    return it == m_longLayouts.end() ? nullptr : &it->second;
+}
+
+void Connection::setLongLayout(const unsigned char* posblk, const LongLayout* layout)
+{
+    TableKey key;
+    std::memcpy(key.data(), posblk, key.size());
+    if (layout)
+        m_longLayouts[key] = *layout;
+    else
+        m_longLayouts.erase(key);
 }
 
 }  // namespace callib

@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "engine/callib/longValues.h"
 #include "engine/wire/frame.h"
 #include "engine/wire/netio.h"
 #include "engine/wire/qorpUri.h"
@@ -66,8 +69,17 @@ public:
     /// True once for an identifier whose transaction a broken link lost.
     bool takeLostTransaction(const unsigned char* clientId);
 
+    /// The long-value layout of the table open on a position block (bytes
+    /// 0 to 11 name it), or NULL.
+    const LongLayout* longLayout(const unsigned char* posblk) const;
+    void setLongLayout(const unsigned char* posblk, const LongLayout* layout);
+    /// The block the last long-value reply was placed in; every call on the
+    /// connection releases it first.
+    std::vector<unsigned char>& longValues() { return m_longValues; }
+
 private:
     typedef std::array<unsigned char, 16> ClientKey;
+    typedef std::array<unsigned char, 12> TableKey;
     static ClientKey keyOf(const unsigned char* clientId);
     void breakLink();
 
@@ -79,6 +91,8 @@ private:
     wire::Bytes m_in;
     std::set<ClientKey> m_inTransaction;
     std::set<ClientKey> m_lostTransaction;
+    std::map<TableKey, LongLayout> m_longLayouts;
+    std::vector<unsigned char> m_longValues;
 };
 
 }  // namespace callib

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/wire/netStatus.h"
@@ -15,7 +16,12 @@ using namespace hvn::db::layout;
 namespace {
 
 const short STATUS_BUFFER_TOO_SMALL = 22;
-enum : unsigned { OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21 };
+enum : unsigned {
+    OP_OPEN = 0, OP_CLOSE = 1, OP_INSERT = 2, OP_UPDATE = 3, OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21,
+    OP_GET_LONG_VALUES = 93, OP_UPDATE_BY_KEY = 70,
+};
+
+bool writesRecord(unsigned base) { return base == OP_INSERT || base == OP_UPDATE || base == OP_UPDATE_BY_KEY; }
 
 /// The table's data-buffer callback when the position block names one.
 struct Grower {
@@ -82,6 +88,19 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
 
     std::lock_guard<std::mutex> g(c.lock());
     const unsigned base = op % 100;
+    // A long-value header lives until the connection's next call.
+    c.longValues().clear();
+    c.longValues().shrink_to_fit();
+    // A write on a table with long values carries the values its record's
+    // addresses point at.
+    const LongLayout* layout = writesRecord(base) ? c.longLayout(pb) : nullptr;
+    std::vector<unsigned char> withValues;
+    if (layout && call.dataSent) {
+        if (!gatherLongValues(*layout, call.data, call.dataSent, withValues))
+            return STATUS_BUFFER_TOO_SMALL;
+        call.data = withValues.data();
+        call.dataSent = call.dataLength = static_cast<std::uint32_t>(withValues.size());
+    }
     if ((base == OP_BEGIN || base == OP_END || base == OP_ABORT) && c.takeLostTransaction(clientId)) {
         // The transaction went with a broken link: its end cannot commit
         // it (never replayed), its abort has nothing left to do.
@@ -101,6 +120,33 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
         c.noteTransaction(clientId, false);
 
     short status = r.status;
+    if (base == OP_OPEN && status == 0 && pb && (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY) {
+        LongLayout learnt;
+        if (!parseLongLayout(r.data + QORP_OPEN_REPLY, r.dataLength - QORP_OPEN_REPLY, learnt))
+            return wire::netStatus::NET_BAD_SRB_FORMAT;
+        c.setLongLayout(r.posblk, &learnt);
+        r.dataLength = QORP_OPEN_REPLY;
+    } else if (base == OP_CLOSE && status == 0 && pb) {
+        c.setLongLayout(pb, nullptr);
+    }
+    if (base == OP_GET_LONG_VALUES && status == 0 && (r.flags & QORP_REPLY_DATALEN)) {
+        // The values stay here; the caller gets the address of the header.
+        if (!placeLongValues(r.data, r.dataLength, c.longValues()))
+            return wire::netStatus::NET_BAD_SRB_FORMAT;
+        if (!datalen || !data || capacity < BLOB_REPLY_SIZE) {
+            c.longValues().clear();
+            return STATUS_BUFFER_TOO_SMALL;
+        }
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(c.longValues().data());
+        std::memcpy(data, &address, sizeof address);
+        *datalen = BLOB_REPLY_SIZE;
+        r.flags = static_cast<std::uint8_t>(r.flags & ~QORP_REPLY_DATALEN);
+    }
+    std::vector<unsigned char> addresses;
+    if (layout && (r.flags & QORP_REPLY_DATALEN) && r.dataLength >= layout->recordLength && data) {
+        // The record comes back with its addresses 0: the caller's stay.
+        addresses.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + layout->recordLength);
+    }
     if ((r.flags & QORP_REPLY_DATALEN) && datalen) {
         void* target = data;
         if (r.dataLength > capacity)
@@ -112,6 +158,12 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
         } else {
             status = STATUS_BUFFER_TOO_SMALL;
         }
+    }
+    if (!addresses.empty() && status == 0) {
+        unsigned char* record = static_cast<unsigned char*>(data);
+        for (const LongLayout::Field& f : layout->fields)
+            std::memcpy(record + f.offset + f.lengthBytes, addresses.data() + f.offset + f.lengthBytes,
+                        BLOB_FIELD_PTR_SIZE);
     }
     if ((r.flags & QORP_REPLY_POSBLK) && pb)
         std::memcpy(pb, r.posblk, QORP_POSBLK_WIRE);

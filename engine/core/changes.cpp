@@ -1,6 +1,7 @@
 // Changes of the current record: update, delete, and unlock.  Each write
 // runs in the write frame of the client (transactions.cpp).  A record that
 // another handle changed since this handle read it is not overwritten (80).
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/engineImpl.h"
@@ -65,17 +66,19 @@ short Engine::Impl::opUpdate(Request& r, Handle& h)
     if (!h.hasRecord || h.recordGone)
         return status::NO_CURRENT;
     const Key* k;
-    if ((st = checkLength(a.meta.spec, r.dataSize())) != status::SUCCESS ||
+    std::string record;
+    if ((st = writeImage(a.meta.spec, r.data, r.dataSize(), record)) != status::SUCCESS ||
         (st = requestKey(r, a, true, true, k)) != status::SUCCESS)
         return st;
     if (!a.file->mayChange(h.rowid, h.id))
         return status::RECORD_LOCKED;
-    const std::string record = recordImage(a.meta.spec, r.data, r.dataSize());
     bool keyMoved = false;
     st = runWrite(*h.client, a, [&]() { return changeBody(h, record, keyMoved); });
     if (st != status::SUCCESS)
         return st;
     h.recordHash = imageHash(record.data(), record.size());
+    if (a.meta.spec.definition)  // the long values sent stay out of the reply
+        r.setDataLength(std::min(r.dataSize(), replyLength(a.meta.spec, record.size())));
     if (h.singleLock == h.rowid && !h.multiLocks.count(h.rowid)) {
         a.file->unlockRecord(h.rowid, h.id);
         h.singleLock = -1;

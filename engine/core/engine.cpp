@@ -140,6 +140,7 @@ bool handleOperation(unsigned base)
     case op::SET_OWNER: case op::CLEAR_OWNER: case op::CREATE_INDEX: case op::DROP_INDEX:
     case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV: case op::INSERT_EXTENDED:
     case op::GET_BY_PERCENTAGE: case op::FIND_PERCENTAGE:
+    case op::RELEASE_LONG_VALUES: case op::GET_LONG_VALUES:
         return true;
     default:
         return isGet(base);
@@ -175,6 +176,7 @@ short Engine::Impl::dispatch(Request& r)
     case op::ABORT_TRN: return opEndTrn(r, false);
     case op::STOP: case op::RESET: return opReset(r);
     case op::VERSION: return opVersion(r);
+    case op::DEFINITION: return opDefinition(r);
     default: break;
     }
     if (!handleOperation(base))
@@ -186,6 +188,9 @@ short Engine::Impl::dispatch(Request& r)
     Handle& h = *hp;
     if (writeOperation(base) && h.readOnly)
         return status::ACCESS_DENIED;
+    // The keys of a table from a definition are the definition's.
+    if ((base == op::CREATE_INDEX || base == op::DROP_INDEX) && h.att->meta.spec.definition)
+        return status::NOT_SUPPORTED;
     switch (base) {
     case op::CLOSE: return opClose(r, h);
     case op::INSERT: return opInsert(r, h);
@@ -204,6 +209,8 @@ short Engine::Impl::dispatch(Request& r)
     case op::INSERT_EXTENDED: return opInsertExtended(r, h);
     case op::GET_BY_PERCENTAGE: return opPercentage(r, h, false, bias);
     case op::FIND_PERCENTAGE: return opPercentage(r, h, true, bias);
+    case op::RELEASE_LONG_VALUES: return status::SUCCESS;  // the values live in the record
+    case op::GET_LONG_VALUES: return opLongValues(r, h);
     default: return opGet(r, h, base, bias);
     }
 }

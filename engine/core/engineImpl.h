@@ -198,6 +198,8 @@ struct Engine::Impl {
     short opUpdate(Request& r, Handle& h);
     short opDelete(Request& r, Handle& h);
     short opUnlock(Request& r, Handle& h);
+    short opLongValues(Request& r, Handle& h);
+    short opDefinition(Request& r);
     bool fileInUse(const std::string& path);
 
     // shared by the operations

@@ -1,6 +1,7 @@
 // Writing index entries and checking record images, shared by the writes.
 #include "engine/core/entries.h"
 
+#include "engine/core/definition.h"
 #include "engine/core/keyCodec.h"
 #include "engine/core/navigation.h"
 #include "engine/core/status.h"
@@ -8,22 +9,27 @@
 namespace hvn {
 namespace engine {
 
-// Checks a record image offered for a write.
-short checkLength(const FileSpec& spec, std::size_t n)
+short writeImage(const FileSpec& spec, const unsigned char* p, std::size_t n, std::string& out)
 {
+    if (spec.definition)
+        return definitionRecord(*spec.definition, p, n, out);
     if (n < spec.recordLength)
         return status::BUFFER_TOO_SMALL;
     if (spec.variableLength() && n > MAX_RECORD_LENGTH)
         return status::BUFFER_TOO_SMALL;
-    return status::SUCCESS;
-}
-
-std::string recordImage(const FileSpec& spec, const unsigned char* p, std::size_t n)
-{
     // A fixed-length file keeps exactly its record length.
     if (!spec.variableLength() && n > spec.recordLength)
         n = spec.recordLength;
-    return std::string(reinterpret_cast<const char*>(p), n);
+    out.assign(reinterpret_cast<const char*>(p), n);
+    return status::SUCCESS;
+}
+
+std::size_t replyLength(const FileSpec& spec, std::size_t stored)
+{
+    // Long values stay behind the image; operation 93 gives them.
+    if (spec.definition && !spec.definition->longFields.empty() && stored > spec.recordLength)
+        return spec.recordLength;
+    return stored;
 }
 
 std::string keyPart(const Key& k, const std::string& entry)

@@ -9,11 +9,14 @@
 namespace hvn {
 namespace engine {
 
-/// Checks the length of a record image offered for a write (22 when wrong).
-short checkLength(const FileSpec& spec, std::size_t n);
+/// The image a write stores from the `n` bytes offered: 22 when too short.
+/// A fixed-length file keeps exactly its record length; a table from a
+/// definition takes the packed form and long values (definition.h).
+short writeImage(const FileSpec& spec, const unsigned char* p, std::size_t n, std::string& out);
 
-/// The image a write stores: a fixed-length file keeps exactly its record length.
-std::string recordImage(const FileSpec& spec, const unsigned char* p, std::size_t n);
+/// The bytes of a stored record a read returns (a record from a definition
+/// without the long values behind it).
+std::size_t replyLength(const FileSpec& spec, std::size_t stored);
 
 /// The key bytes of an entry (without a duplicate sequence).
 std::string keyPart(const Key& k, const std::string& entry);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <linux/fs.h>
 
+#include "engine/core/definition.h"
 #include "engine/core/engineImpl.h"
 #include "engine/core/status.h"
 
@@ -138,21 +139,25 @@ short Engine::Impl::opCreate(Request& r)
     case createMode::DROP: return opDrop(r);
     case createMode::RENAME: return opRename(r, false);
     case createMode::SWAP: return opRename(r, true);
-    case createMode::REPLACE: case createMode::NO_REPLACE: break;
-    default: return status::NOT_SUPPORTED;  // databases, definitions and SQL: server only
+    case createMode::REPLACE: case createMode::NO_REPLACE:
+    case createMode::DEFINITION: case createMode::DEFINITION_REPLACE: break;
+    default: return status::NOT_SUPPORTED;  // databases and SQL: server only
     }
+    const bool fromDefinition = r.keynum == createMode::DEFINITION || r.keynum == createMode::DEFINITION_REPLACE;
+    const bool replace = r.keynum == createMode::REPLACE || r.keynum == createMode::DEFINITION_REPLACE;
     const std::string given = r.keyText();
     FileSpec spec;
-    if (given.empty() || !decodeFileSpec(r.data, r.dataSize(), spec))
+    if (given.empty() || !(fromDefinition ? decodeDefinition(r.data, r.dataSize(), spec)
+                                          : decodeFileSpec(r.data, r.dataSize(), spec)))
         return status::CANNOT_CREATE;
     const std::string path = canonicalPath(given);
     if (isFile(path)) {
-        if (r.keynum == createMode::NO_REPLACE)
+        if (!replace)
             return status::FILE_EXISTS;
         if (fileInUse(path))
             return status::FILE_LOCKED;
     }
-    return createTableFile(path, spec, r.keynum == createMode::REPLACE);
+    return createTableFile(path, spec, replace);
 }
 
 short Engine::Impl::opDrop(Request& r)

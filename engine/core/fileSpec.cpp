@@ -63,7 +63,7 @@ std::size_t Key::imageLength() const
 {
     std::size_t n = 0;
     for (const Segment& s : segments)
-        n += s.length;
+        n += s.imageLength();
     return n;
 }
 

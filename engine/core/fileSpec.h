@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,16 @@ struct Segment {
     std::uint8_t type = 0;       // key type (field type code)
     std::uint8_t nullValue = 0;
     std::uint8_t acsNumber = 0;
+    /// Tables from a definition: the field's bit in the record's null
+    /// bitmap (-1: not nullable), and the character set of a text field
+    /// (0: single-byte text) for a case-insensitive order.
+    std::int16_t nullBit = -1;
+    std::uint8_t charset = 0;
+
+    bool nullable() const { return nullBit >= 0; }
+    /// Bytes of the segment in a key image: a nullable segment begins with
+    /// a null indicator byte (1 = null, the value bytes then zero).
+    std::size_t imageLength() const { return length + (nullable() ? 1u : 0u); }
 };
 
 struct Key {
@@ -89,12 +100,16 @@ struct Key {
     const Segment* autoIncrement() const;
 };
 
+struct TableDefinition;
+
 struct FileSpec {
     std::uint16_t recordLength = 0;
     std::uint16_t pageSize = 0;
     std::uint16_t fileFlags = 0;
     std::uint16_t preAllocation = 0;
     std::vector<Key> keys;  // ordered by key number
+    /// Set for a table made from a table definition (definition.h).
+    std::shared_ptr<const TableDefinition> definition;
 
     bool variableLength() const { return (fileFlags & fileFlag::VARIABLE_LENGTH) != 0; }
     /// The key with that number, or NULL.

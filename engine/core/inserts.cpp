@@ -88,10 +88,10 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
     short st;
     Attached& a = *h.att;
     const Key* k;
-    if ((st = checkLength(a.meta.spec, r.dataSize())) != status::SUCCESS ||
+    std::string record;
+    if ((st = writeImage(a.meta.spec, r.data, r.dataSize(), record)) != status::SUCCESS ||
         (st = requestKey(r, a, true, true, k)) != status::SUCCESS)
         return st;
-    std::string record = recordImage(a.meta.spec, r.data, r.dataSize());
     std::int64_t id = 0;
     st = runWrite(*h.client, a, [&]() {
         // The keys may have changed since the checks above (another client).
@@ -101,7 +101,14 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
     });
     if (st != status::SUCCESS)
         return st;
-    std::memcpy(r.data, record.data(), record.size());  // auto-increment values
+    // Auto-increment values go back when the image went in its stored form
+    // (never the long values, never over a shorter packed image).
+    const std::size_t back = replyLength(a.meta.spec, record.size());
+    if (back <= r.dataSize()) {
+        std::memcpy(r.data, record.data(), back);
+        if (a.meta.spec.definition)
+            r.setDataLength(back);
+    }
     if (k)
         settleOn(r, h, *k, id);
     return status::SUCCESS;
@@ -155,8 +162,8 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     st = runWrite(*h.client, a, [&]() -> short {
         Client& c = *h.client;
         for (auto& p : places) {
-            short s = checkLength(a.meta.spec, p.second);
-            std::string record = recordImage(a.meta.spec, r.data + p.first, p.second);
+            std::string record;
+            short s = writeImage(a.meta.spec, r.data + p.first, p.second, record);
             if (s == status::SUCCESS) {
                 execSql(c.db, "SAVEPOINT x");
                 s = writeBody(h, record, last);

@@ -133,18 +133,40 @@ void numericTrailingSign(const unsigned char* raw, std::size_t len, std::string&
     signedDigits(raw[len - 1] == '-', digits, len - 1, out);
 }
 
-void bytes(const unsigned char* raw, std::size_t len, bool fold, std::string& out)
+// Character sets whose two-byte characters may have an ASCII letter as
+// their second byte (lead bytes from 0x81): those bytes are never folded.
+bool leadByte(std::uint8_t charset, unsigned char c)
 {
-    for (std::size_t i = 0; i < len; ++i)
+    switch (charset) {
+    case 11: case 38:  // sjis, cp932
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 2: case 19:   // big5, gbk
+        return c >= 0x81 && c <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+// Text bytes; with `fold` ASCII letters compare without case (the only
+// folding done: accents and letters beyond ASCII keep their byte order).
+void bytes(const unsigned char* raw, std::size_t len, bool fold, std::string& out, std::uint8_t charset = 0)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        if (fold && leadByte(charset, raw[i]) && i + 1 < len) {
+            out.push_back(static_cast<char>(raw[i]));
+            out.push_back(static_cast<char>(raw[++i]));
+            continue;
+        }
         out.push_back(static_cast<char>(fold ? upper(raw[i]) : raw[i]));
+    }
 }
 
 // Text ending at its first zero: the zero and everything after it are zeros.
-void zeroTerminated(const unsigned char* raw, std::size_t len, bool fold, std::string& out)
+void zeroTerminated(const unsigned char* raw, std::size_t len, bool fold, std::uint8_t charset, std::string& out)
 {
     const unsigned char* end = static_cast<const unsigned char*>(std::memchr(raw, 0, len));
     const std::size_t n = end ? std::size_t(end - raw) : len;
-    bytes(raw, n, fold, out);
+    bytes(raw, n, fold, out, charset);
     out.append(len - n, '\0');
 }
 
@@ -166,7 +188,7 @@ void wide(const unsigned char* raw, std::size_t len, bool terminated, std::strin
 // A length prefix and data: the data padded with zeros to its largest size,
 // then the length, so a value sorts before every longer value it begins.
 void prefixed(const unsigned char* raw, std::size_t len, std::size_t prefix, bool isWide, bool fold,
-              std::string& out)
+              std::uint8_t charset, std::string& out)
 {
     if (len <= prefix) {
         out.append(len, '\0');
@@ -180,7 +202,7 @@ void prefixed(const unsigned char* raw, std::size_t len, std::size_t prefix, boo
         n &= ~std::size_t(1);
         wide(raw + prefix, n, false, out);
     } else {
-        bytes(raw + prefix, n, fold, out);
+        bytes(raw + prefix, n, fold, out, charset);
     }
     out.append(room - n, '\0');
     if (prefix == 2)
@@ -195,6 +217,19 @@ void encodeSegment(const Segment& seg, const unsigned char* raw, std::string& ou
     const std::size_t start = out.size();
     const std::size_t len = seg.length;
     const bool fold = (seg.flags & keyFlag::CASE_INSENSITIVE) != 0;
+    const std::uint8_t cs = seg.charset;
+    std::string zeros;
+    if (seg.nullable()) {
+        // Null sorts before every value, and all nulls are equal whatever
+        // bytes follow the indicator.
+        const bool isNull = raw[0] != 0;
+        out.push_back(isNull ? 0 : 1);
+        ++raw;
+        if (isNull) {
+            zeros.assign(len, '\0');
+            raw = reinterpret_cast<const unsigned char*>(zeros.data());
+        }
+    }
     switch (seg.type) {
     case 1: case 15: case 19:
         integer(raw, len, true, out);
@@ -245,19 +280,19 @@ void encodeSegment(const Segment& seg, const unsigned char* raw, std::string& ou
             bytes(raw, len, false, out);
         break;
     case 0: case 44:
-        bytes(raw, len, fold, out);
+        bytes(raw, len, fold, out, cs);
         break;
     case 11:
-        zeroTerminated(raw, len, fold, out);
+        zeroTerminated(raw, len, fold, cs, out);
         break;
     case 10:
-        prefixed(raw, len, 1, false, fold, out);
+        prefixed(raw, len, 1, false, fold, cs, out);
         break;
     case 40: case 41:
-        prefixed(raw, len, len < 256 ? 1 : 2, false, fold, out);
+        prefixed(raw, len, len < 256 ? 1 : 2, false, fold, cs, out);
         break;
     case 42: case 43:
-        prefixed(raw, len, len < 256 ? 1 : 2, true, false, out);
+        prefixed(raw, len, len < 256 ? 1 : 2, true, false, 0, out);
         break;
     case 25: case 45:
         wide(raw, len, false, out);
@@ -280,7 +315,7 @@ std::string encodeKey(const Key& key, const unsigned char* image)
     out.reserve(key.imageLength() + 2 * key.segments.size() + DUPLICATE_SEQUENCE_LENGTH);
     for (const Segment& s : key.segments) {
         encodeSegment(s, image, out);
-        image += s.length;
+        image += s.imageLength();
     }
     return out;
 }
@@ -288,6 +323,15 @@ std::string encodeKey(const Key& key, const unsigned char* image)
 void keyImage(const Key& key, const unsigned char* record, unsigned char* image)
 {
     for (const Segment& s : key.segments) {
+        if (s.nullable()) {
+            const bool isNull = (record[s.nullBit / 8] >> (s.nullBit % 8)) & 1;
+            *image++ = isNull ? 1 : 0;
+            if (isNull) {
+                std::memset(image, 0, s.length);
+                image += s.length;
+                continue;
+            }
+        }
         std::memcpy(image, record + s.position, s.length);
         image += s.length;
     }
@@ -301,6 +345,8 @@ bool isNullKey(const Key& key, const unsigned char* image)
     bool all = true;
     bool any = false;
     for (const Segment& s : key.segments) {
+        if (s.nullable())
+            ++image;  // the indicator: null keys are about the null value
         bool isNull = true;
         for (std::size_t i = 0; i < s.length && isNull; ++i)
             isNull = image[i] == s.nullValue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engineImpl.h"
+#include "engine/core/entries.h"
 #include "engine/core/keyCodec.h"
 #include "engine/core/navigation.h"
 #include "engine/core/status.h"
@@ -113,7 +114,7 @@ short Engine::Impl::deliver(Request& r, Handle& h, int keyNum, std::int64_t id, 
             keyImage(*k, reinterpret_cast<const unsigned char*>(padded.data()), r.key);
         }
     }
-    const bool fits = r.reply(data, size);
+    const bool fits = r.reply(data, replyLength(h.att->meta.spec, size));
     h.recordHash = imageHash(data, size);
     h.hasRecord = true;
     h.recordGone = false;

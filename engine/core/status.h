@@ -18,6 +18,7 @@ enum : unsigned short {
     CREATE_INDEX = 31, DROP_INDEX = 32,
     STEP_FIRST = 33, STEP_LAST = 34, STEP_PREV = 35,
     INSERT_EXTENDED = 40, GET_BY_PERCENTAGE = 44, FIND_PERCENTAGE = 45,
+    RELEASE_LONG_VALUES = 92, GET_LONG_VALUES = 93, DEFINITION = 98,
 };
 }  // namespace op
 
@@ -30,7 +31,11 @@ enum : unsigned short {
 
 /// Modes of operation 14 other than the create modes.
 namespace createMode {
-enum : signed char { DROP = -128, RENAME = -127, SWAP = -126, NO_REPLACE = -1, REPLACE = 0 };
+enum : signed char {
+    DROP = -128, RENAME = -127, SWAP = -126, NO_REPLACE = -1, REPLACE = 0,
+    DEFINITION = 1,          // from a table definition image; 59 when the table exists
+    DEFINITION_REPLACE = 2,  // the same, replacing a table no one uses
+};
 }
 
 namespace status {

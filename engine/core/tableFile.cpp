@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "engine/core/definition.h"
 #include "engine/core/sqlite.h"
 #include "engine/core/status.h"
 
@@ -30,6 +31,14 @@ short buildFile(sqlite3* db, const FileSpec& spec)
         return status::CANNOT_CREATE;
     if (writeSpec(db, "main", spec) != status::SUCCESS)
         return status::CANNOT_CREATE;
+    if (spec.definition) {
+        Stmt s;
+        if (s.prepare(db, "INSERT INTO meta VALUES('tabledef',?1)") != SQLITE_OK)
+            return status::CANNOT_CREATE;
+        s.bindBlob(1, spec.definition->image);
+        if (s.step() != SQLITE_DONE)
+            return status::CANNOT_CREATE;
+    }
     return execSql(db, "COMMIT") == SQLITE_OK ? status::SUCCESS : status::CANNOT_CREATE;
 }
 
@@ -95,6 +104,9 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta)
     meta = FileMeta();
     bool format = false;
     bool haveSpec = false;
+    bool haveDefinition = false;
+    bool badDefinition = false;
+    FileSpec fromDefinition;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
         const std::string k = s.stringAt(0);
@@ -102,6 +114,10 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta)
             format = s.intAt(1) == TABLE_FILE_FORMAT;
         else if (k == "spec")
             haveSpec = decodeFileSpec(s.blobAt(1), s.sizeAt(1), meta.spec, true);
+        else if (k == "tabledef") {
+            haveDefinition = true;
+            badDefinition = !decodeDefinition(s.blobAt(1), s.sizeAt(1), fromDefinition);
+        }
         else if (k == "owner") {
             meta.hasOwner = true;
             meta.owner = s.stringAt(1);
@@ -110,7 +126,11 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta)
     }
     if (rc != SQLITE_DONE)
         return statusFromSqlite(rc) == status::FILE_LOCKED ? status::FILE_LOCKED : status::IO_ERROR;
-    return (format && haveSpec) ? status::SUCCESS : status::IO_ERROR;
+    // A table from a definition takes its keys from the definition: the
+    // stored specification cannot carry their null bits and orders.
+    if (haveDefinition)
+        meta.spec = fromDefinition;
+    return (format && haveSpec && !badDefinition) ? status::SUCCESS : status::IO_ERROR;
 }
 
 short writeOwner(sqlite3* db, const std::string& schema, bool set, const std::string& owner, int mode)

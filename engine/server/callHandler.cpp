@@ -24,10 +24,11 @@ const unsigned LOCK_RETRY_MS = 20;
 const std::size_t MAX_KEY = 255;
 
 /// Version entries the server reports (client, database server, server
-/// program): 5 bytes each, major and minor 16-bit, a type letter.  The
-/// database server answers as a MySQL 5.7, whose time formats the client
-/// then uses.
-const unsigned char VERSIONS[15] = {3, 0, 8, 0, 'N', 5, 0, 7, 0, 'M', 3, 0, 8, 0, 'L'};
+/// plug-in 3.8): 5 bytes each, major and minor 16-bit, a type letter.  The
+/// database server answers as a MySQL 5.7 ('M') or a MariaDB 10.1 ('A'),
+/// whose time formats the client then uses.
+const unsigned char VERSIONS_MYSQL[15] = {3, 0, 8, 0, 'N', 5, 0, 7, 0, 'M', 3, 0, 8, 0, 'L'};
+const unsigned char VERSIONS_MARIADB[15] = {3, 0, 8, 0, 'N', 10, 0, 1, 0, 'A', 3, 0, 8, 0, 'L'};
 
 /// Lock biases that ask not to wait (single and multiple no-wait, no-wait
 /// write, shared row lock).
@@ -58,8 +59,10 @@ std::string dataText(const wire::Call& c)
 
 }  // namespace
 
-CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds)
-    : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000)
+CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
+                         char serverType)
+    : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
+      m_serverType(serverType)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -149,6 +152,9 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     case 70: case 71: status = byKey(c, parts); break;
     case 78: parts.data = parts.key = false; status = NOT_SUPPORTED; break;
     case 97: status = reopen(c, parts); break;
+    case 80: status = timestampMode(c, parts); break;
+    case 90: status = buildSchema(c, parts); break;
+    case 93: status = longValues(c, parts); break;
     case 98: status = mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
@@ -193,12 +199,14 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
     short st = run(s);
     if (st == 0) {
         clearPosition();
-        // The open reply: the bookmark length, 16 bits.
+        // The open reply: the bookmark length, 16 bits, and the layout of
+        // the long-value fields the call library fills writes from.
         m_datalen = 0;
-        if (m_capacity >= 2) {
-            m_data.data()[0] = 4;
-            m_data.data()[1] = 0;
-            m_datalen = 2;
+        if (m_capacity >= QORP_OPEN_REPLY) {
+            std::string reply("\x04\x00", QORP_OPEN_REPLY);
+            reply += longFieldLayout();
+            std::memcpy(m_data.ensure(reply.size()), reply.data(), reply.size());
+            m_datalen = m_capacity = reply.size();
         }
     }
     return st;
@@ -238,11 +246,13 @@ short CallHandler::mappedKey(const wire::Call& c, Parts& parts)
 short CallHandler::version(const wire::Call& c, Parts& parts)
 {
     parts.key = false;
-    const std::size_t n = c.dataLength < sizeof VERSIONS ? c.dataLength : sizeof VERSIONS;
-    std::memcpy(m_data.ensure(sizeof VERSIONS), VERSIONS, n);
+    const unsigned char* versions = m_serverType == 'A' ? VERSIONS_MARIADB : VERSIONS_MYSQL;
+    const std::size_t size = sizeof VERSIONS_MYSQL;
+    const std::size_t n = c.dataLength < size ? c.dataLength : size;
+    std::memcpy(m_data.ensure(size), versions, n);
     m_capacity = c.dataLength;
     m_datalen = static_cast<unsigned int>(n);
-    return n < sizeof VERSIONS ? BUFFER_TOO_SMALL : 0;
+    return n < size ? BUFFER_TOO_SMALL : 0;
 }
 
 short CallHandler::directory(const wire::Call& c, Parts& parts)

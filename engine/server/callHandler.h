@@ -19,7 +19,8 @@ namespace server {
 
 class CallHandler {
 public:
-    CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds);
+    CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
+                char serverType = 'M');
 
     /// Serves one call and builds its reply frame into `out`.
     void serve(const wire::Call& call, wire::Bytes& out);
@@ -58,6 +59,12 @@ private:
     short directory(const wire::Call& c, Parts& parts);
     short byKey(const wire::Call& c, Parts& parts);
     short reopen(const wire::Call& c, Parts& parts);
+    // tables from definitions (callHandlerTables.cpp)
+    std::string longFieldLayout();
+    short definitionOf(const std::string& path, std::string& image);
+    short longValues(const wire::Call& c, Parts& parts);
+    short buildSchema(const wire::Call& c, Parts& parts);
+    short timestampMode(const wire::Call& c, Parts& parts);
 
     void afterSuccess(unsigned short op, signed char keynum);
     void savePosition(signed char keynum);
@@ -67,6 +74,7 @@ private:
     SessionId m_session;
     const DataFolder& m_folder;
     unsigned m_lockWaitMs;
+    char m_serverType;
     std::string m_database;  // of the last URI: bare table names are in it
 
     bool m_hasPosblk = false;

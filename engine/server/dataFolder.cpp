@@ -1,5 +1,6 @@
 #include "engine/server/dataFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -65,6 +66,23 @@ short DataFolder::tablePath(const std::string& uriOrName, std::string& database,
         return NO_TABLE_NAME;
     path = (folder / table).string();
     return 0;
+}
+
+std::vector<std::string> DataFolder::tableNames(const std::string& database) const
+{
+    std::vector<std::string> names;
+    if (!validName(database))
+        return names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(m_root) / database, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || !validName(name) || name.find("-journal") != std::string::npos ||
+            name.find(".qvnew-") != std::string::npos)
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 short DataFolder::createDatabase(const std::string& uriText) const

@@ -6,6 +6,7 @@
 // outside the data folder.  Thread-safe (no state beyond the root).
 
 #include <string>
+#include <vector>
 
 namespace hvn {
 namespace engine {
@@ -27,6 +28,10 @@ public:
     /// Creates the database a URI names: 0, 59 when it exists, 172 for a bad
     /// name, 25 when the folder cannot be made.
     short createDatabase(const std::string& uri) const;
+
+    /// The table names of a database in name order (files whose names a
+    /// table may have; the engine's own side files left out).
+    std::vector<std::string> tableNames(const std::string& database) const;
 
     /// Whether a database or table name may become a file name.
     static bool validName(const std::string& name);

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "qvserver: %s\nusage: qvserver --data DIR [--port N] [--bind ADDR] "
-                             "[--user NAME [--password-file FILE]] [--lock-wait-timeout SECONDS]\n",
+                             "[--user NAME [--password-file FILE]] [--lock-wait-timeout SECONDS] [--server-type M|A]\n",
                      error.c_str());
         return 2;
     }
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     installSignals();
 
     hvn::engine::Engine engine;
-    ServerContext ctx{engine, folder, credentials, options.lockWaitSeconds};
+    ServerContext ctx{engine, folder, credentials, options.lockWaitSeconds, options.serverType};
     Server server(ctx);
     if (int err = server.listen(options.bind, options.port)) {
         std::fprintf(stderr, "qvserver: cannot listen on %s:%u: %s\n", options.bind.c_str(),

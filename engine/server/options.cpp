@@ -52,6 +52,12 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
                 return false;
             }
             out.lockWaitSeconds = static_cast<unsigned>(n);
+        } else if (name == "--server-type") {
+            if (value != "M" && value != "A") {
+                error = "bad server type (M or A): " + value;
+                return false;
+            }
+            out.serverType = value[0];
         } else {
             error = "unknown option " + name;
             return false;

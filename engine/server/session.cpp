@@ -45,7 +45,7 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
 void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, wire::Bytes& in,
                 wire::Bytes& out)
 {
-    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds);
+    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType);
     for (;;) {
         wire::FrameHeader header;
         short st = wire::readFrame(link, header, in, -1);

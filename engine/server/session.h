@@ -21,6 +21,7 @@ struct ServerContext {
     const DataFolder& folder;
     const Credentials& credentials;
     unsigned lockWaitSeconds;
+    char serverType = 'M';  // the database server the version reply names
 };
 
 /// Serves the connection until it ends; never throws.

@@ -73,6 +73,13 @@ constexpr std::size_t BLOB_HEADER_FIELD_COUNT = 6;
 constexpr std::size_t BLOB_HEADER_CUR_ROW = 8;
 constexpr std::size_t BLOB_HEADER_NEXT_FIELD = 10;
 
+// On the wire the reply of operation 93 is the header's first
+// BLOB_WIRE_HEADER bytes (up to the current row) and then the values; the
+// call library places both in memory of its own (one block per connection,
+// released by the connection's next call), sets the address of the next
+// value to the first one and answers the header's address.
+constexpr std::size_t BLOB_WIRE_HEADER = 10;
+
 // A long-value field (types 50, 51, 60, 61) of a record image occupies `len`
 // bytes (9 to 12): the little-endian data length in its first len - 8 bytes,
 // then the 8-byte address of the data (0 when there is none).  The address is
@@ -235,6 +242,19 @@ enum : std::uint8_t {
 /// bytes 15..13+L its bookmark.  Byte 12 is QORP_REOPEN_POSITION when a
 /// position is saved (the reopen is then operation 297), else 0.
 constexpr std::uint8_t QORP_REOPEN_POSITION = 1;
+
+/// The reply of an open (operation 0) on a table with long-value fields:
+/// the 2-byte bookmark length, then
+///   uint16 record length R, uint16 field count N, N times
+///   (uint16 offset of the field in the record, uint8 length bytes L)
+/// A write (operations 2, 3, 70 and their biases) then carries the record
+/// (R bytes, the L length bytes of each field and its 8-byte address) and
+/// behind it the values the addresses point at, in field order; a read
+/// returns R bytes, addresses 0.  The library keeps the layout for the
+/// position block and gives the caller the bookmark length alone.
+constexpr std::size_t QORP_OPEN_REPLY = 2;
+constexpr std::size_t QORP_OPEN_LONG_HEAD = 4;
+constexpr std::size_t QORP_OPEN_LONG_FIELD = 3;
 
 /// Resolver flags: the library sets FRESH to ask for a new resolution.
 enum : unsigned int {

@@ -1,0 +1,41 @@
+#pragma once
+// Long values on the call library's side of the wire: the layout of a
+// table's long-value fields (learned from its open reply), the write request
+// that carries the values the record's addresses point at, and the block in
+// which the values of a read are placed for the caller (sharedLayout.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hvn {
+namespace engine {
+namespace callib {
+
+struct LongLayout {
+    struct Field {
+        std::uint16_t offset = 0;
+        std::uint8_t lengthBytes = 0;
+    };
+    std::uint16_t recordLength = 0;
+    std::vector<Field> fields;
+};
+
+/// Reads the layout behind the bookmark length of an open reply; false when
+/// it does not fit its `n` bytes or names bytes outside the record.
+bool parseLongLayout(const unsigned char* p, std::size_t n, LongLayout& out);
+
+/// The request of a write: the record's first recordLength bytes and the
+/// values its fields address.  False for a record shorter than the layout or
+/// a field with a length and no address.
+bool gatherLongValues(const LongLayout& layout, const unsigned char* record, std::size_t n,
+                      std::vector<unsigned char>& out);
+
+/// Places a long-value reply body in `block` as a header followed by the
+/// values, the header's next-value address at the first value.  False when
+/// the body's counts or lengths pass its end.
+bool placeLongValues(const unsigned char* body, std::size_t n, std::vector<unsigned char>& block);
+
+}  // namespace callib
+}  // namespace engine
+}  // namespace hvn

@@ -1,0 +1,135 @@
+// Requests of tables made from definitions: the long-value layout of the
+// open reply, long values (93), the schema table built from the database's
+// tables (90) and the timestamp mode (80).
+#include <cstring>
+
+#include "db/protocol/qorp/sharedLayout.h"
+#include "engine/core/definition.h"
+#include "engine/server/callHandler.h"
+
+namespace hvn {
+namespace engine {
+namespace server {
+
+using namespace hvn::db::layout;
+
+namespace {
+
+enum : short { NOT_SUPPORTED = 41, END_OF_FILE = 9, ALREADY_IN_TRANSACTION = 205 };
+enum : unsigned short {
+    OP_INSERT = 2, OP_DELETE = 4, OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21, OP_STEP_FIRST = 33, OP_DEFINITION = 98,
+};
+const std::size_t MAX_IMAGE = 388 + 124 * 4096 + 26 * 119;
+
+void put16(std::string& out, std::uint16_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+}  // namespace
+
+short CallHandler::definitionOf(const std::string& path, std::string& image)
+{
+    std::string key = path;
+    key.push_back('\0');
+    std::string buf(MAX_IMAGE, '\0');
+    unsigned int len = static_cast<unsigned int>(buf.size());
+    short st = m_engine.call(m_session, OP_DEFINITION, nullptr, &buf[0], &len, &key[0],
+                             static_cast<unsigned short>(key.size()), 0, m_clientId);
+    if (st == 0)
+        image.assign(buf, 0, len);
+    return st;
+}
+
+std::string CallHandler::longFieldLayout()
+{
+    std::string image;
+    FileSpec spec;
+    const std::string path(m_pathKey.c_str());
+    if (definitionOf(path, image) || !decodeDefinition(reinterpret_cast<const unsigned char*>(image.data()),
+                                                       image.size(), spec))
+        return std::string();
+    const TableDefinition& def = *spec.definition;
+    if (def.longFields.empty())
+        return std::string();
+    std::string out;
+    put16(out, def.recordLength);
+    put16(out, static_cast<std::uint16_t>(def.longFields.size()));
+    for (const LongField& f : def.longFields) {
+        put16(out, f.offset);
+        out.push_back(static_cast<char>(f.lengthBytes));
+    }
+    return out;
+}
+
+short CallHandler::longValues(const wire::Call& c, Parts& parts)
+{
+    // The caller offers room for an address; the values travel instead and
+    // the call library answers the address of its copy.
+    parts.key = false;
+    Step s = stepOf(c, false);
+    s.datalen = true;
+    s.dataSent = 0;
+    s.capacity = QORP_MAX_DATA;
+    return run(s);
+}
+
+short CallHandler::buildSchema(const wire::Call&, Parts& parts)
+{
+    // The schema table open on this position block gets one record per
+    // table of the database made from a definition: its image under a table
+    // id counted from 1 (the first two bytes), the size word (bytes 2-3) set
+    // to the image size less 4 as schema records have it.
+    parts.data = parts.key = false;
+    if (!m_hasPosblk)
+        return NOT_SUPPORTED;
+    std::vector<std::string> images;
+    for (const std::string& name : m_folder.tableNames(m_database)) {
+        std::string path, database = m_database, image;
+        if (m_folder.tablePath(name, database, path) == 0 && definitionOf(path, image) == 0 && image.size() >= 4)
+            images.push_back(image);
+    }
+    const short began = m_engine.call(m_session, OP_BEGIN, nullptr, nullptr, nullptr, nullptr, 0, 0, m_clientId);
+    if (began && began != ALREADY_IN_TRANSACTION)
+        return began;
+    auto finish = [&](short st) {
+        if (began == 0)
+            m_engine.call(m_session, st ? OP_ABORT : OP_END, nullptr, nullptr, nullptr, nullptr, 0, 0, m_clientId);
+        return st;
+    };
+    std::string record(MAX_IMAGE, '\0');
+    for (;;) {
+        unsigned int len = static_cast<unsigned int>(record.size());
+        short st = m_engine.call(m_session, OP_STEP_FIRST, m_posblk, &record[0], &len, nullptr, 0, 0, m_clientId);
+        if (st == END_OF_FILE)
+            break;
+        if (st || (st = m_engine.call(m_session, OP_DELETE, m_posblk, nullptr, nullptr, nullptr, 0, 0, m_clientId)))
+            return finish(st);
+    }
+    std::uint16_t id = 0;
+    for (std::string& image : images) {
+        ++id;
+        const std::uint16_t size = static_cast<std::uint16_t>(image.size() - 4);
+        std::memcpy(&image[0], &id, 2);
+        std::memcpy(&image[2], &size, 2);
+        unsigned int len = static_cast<unsigned int>(image.size());
+        if (short st = m_engine.call(m_session, OP_INSERT, m_posblk, &image[0], &len, nullptr, 0, -1, m_clientId))
+            return finish(st);
+    }
+    clearPosition();
+    return finish(0);
+}
+
+short CallHandler::timestampMode(const wire::Call& c, Parts& parts)
+{
+    // 0: the values the client writes; 1: always the server's time.  No
+    // table of this server stamps rows itself, so both modes are accepted
+    // and change nothing.
+    parts.data = parts.key = false;
+    return (c.keynum == 0 || c.keynum == 1) ? 0 : NOT_SUPPORTED;
+}
+
+}  // namespace server
+}  // namespace engine
+}  // namespace hvn
