@@ -57,5 +57,20 @@ char* mbCopy(char* dst, const char* src, std::size_t size, unsigned int codePage
     return dst;
 }
 
+bool terminateReplyText(char* buf, std::size_t capacity, std::size_t len)
+{
+    if (!buf || capacity == 0)
+        return false;
+    if (len < capacity)
+    {
+        buf[len] = 0;
+        return true;
+    }
+    if (buf[capacity - 1] == 0)
+        return true;
+    buf[0] = 0;
+    return false;
+}
+
 }  // namespace rtl
 }  // namespace hvn

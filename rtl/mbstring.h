@@ -18,5 +18,11 @@ std::size_t mbPrefixLength(const char* s, std::size_t maxBytes, unsigned int cod
 /// and zero-terminates.  Writes nothing when size is 0.  Returns dst.
 char* mbCopy(char* dst, const char* src, std::size_t size, unsigned int codePage);
 
+/// Makes a text reply of `len` bytes in a buffer of `capacity` bytes a
+/// zero-terminated string: true when it is one (its zero was sent or there is
+/// room for it); false, with the buffer emptied, when the text fills the
+/// buffer without its zero.  Writes nothing when capacity is 0.
+bool terminateReplyText(char* buf, std::size_t capacity, std::size_t len);
+
 }  // namespace rtl
 }  // namespace hvn

@@ -224,6 +224,14 @@ TEST_F(DatabaseRequests, CreateViewSqlOnlyOnTheCallLibrary)
     EXPECT_EQ(STATUS_TABLE_NOTOPEN, db->stat());
     EXPECT_STREQ("", out);
 
+    // A text that fills the buffer without its zero is not handed out unterminated.
+    script::clear();
+    script::push(qvtest::reply::withText(std::string(sizeof(out), 'x')));
+    len = sizeof(out);
+    db->getCreateViewSql("v3", out, &len);
+    EXPECT_EQ(STATUS_BUFFERTOOSMALL, db->stat());
+    EXPECT_STREQ("", out);
+
     // A key beyond its 268-byte area is refused without a call.
     script::clear();
     std::string name(260, 'v');

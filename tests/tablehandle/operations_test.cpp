@@ -412,6 +412,14 @@ TEST_F(TableHandle, CreateSqlOnlyOnTheServer)
     t->getCreateSql(out, &len);
     EXPECT_STREQ("", out);
     EXPECT_EQ(0u, len);
+
+    // A text that fills the buffer without its zero is not handed out unterminated.
+    script::clear();
+    script::push(reply::withText(std::string(sizeof(out), 'x')));
+    len = sizeof(out);
+    t->getCreateSql(out, &len);
+    EXPECT_EQ(STATUS_BUFFERTOOSMALL, t->stat());
+    EXPECT_STREQ("", out);
 }
 
 TEST_F(TableHandle, LongValueHeader)

@@ -165,9 +165,11 @@ char* nsdatabase::getCreateViewSql(const char* name, char* retbuf, uint_qv* size
                          static_cast<keylen_qv>(keybuf.size()), SQL_SUBOP_CREATE_VIEW);
     reconnectTest(stat);
     m_stat = stat;
+    if (stat == 0 && capacity && !hvn::rtl::terminateReplyText(retbuf, capacity, datalen))
+        m_stat = STATUS_BUFFERTOOSMALL;
     if (size)
         *size = datalen;
-    if (stat && retbuf && capacity)
+    if (m_stat && retbuf && capacity)
         retbuf[0] = 0;
     return retbuf;
 }

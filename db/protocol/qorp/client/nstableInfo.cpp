@@ -6,6 +6,7 @@
 #include "db/protocol/qorp/blobHeader.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstableImpl.h"
+#include "rtl/mbstring.h"
 
 #include <cstring>
 #include <vector>
@@ -132,6 +133,8 @@ char* nstable::getCreateSql(char* retbuf, uint_qv* size)
         m_keynum = SQL_SUBOP_CREATE_TABLE;
         qorp(OP_SERVER_SQL);
     }
+    if (m_stat == 0 && capacity && !hvn::rtl::terminateReplyText(retbuf, capacity, m_datalen))
+        m_stat = STATUS_BUFFERTOOSMALL;
     if (m_stat)
     {
         if (retbuf && capacity)
