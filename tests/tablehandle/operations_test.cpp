@@ -328,6 +328,14 @@ TEST_F(TableHandle, Percentages)
     script::clear();
     t->seekByPercentage();  // the stored 5000
     EXPECT_EQ(5000, le32(script::calls()[0].data));
+
+    // A 2-byte bookmark is sent in 4 bytes, padded with zeros.
+    t->setBookmarkLen(2);
+    std::memset(t->data(), 0xFF, testTable::DATA_SIZE);
+    std::memcpy(bm.val, "\x07\x01", 2);
+    script::clear();
+    t->getPercentage(bm);
+    EXPECT_EQ((std::vector<unsigned char>{7, 1, 0, 0}), script::calls().at(0).data);
 }
 
 TEST_F(TableHandle, OwnerNames)

@@ -190,6 +190,9 @@ percentage_qv nstable::getPercentage(BOOKMARK& bm)
         m_stat = STATUS_BUFFERTOOSMALL;
         return m_impl->percentage;
     }
+    // A bookmark shorter than the 4 bytes sent goes out zero-padded, not with
+    // what the buffer held before.
+    std::memset(m_pdata, 0, sendLen);
     std::memcpy(m_pdata, bm.val, len);
     m_datalen = sendLen;
     m_keylen = m_keybuflen;
