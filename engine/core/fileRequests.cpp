@@ -233,8 +233,8 @@ short Engine::Impl::opStat(Request& r, Handle& h)
     std::uint32_t records = 0;
     if (!count("SELECT count(*) FROM " + a.schema + ".rec", records))
         return status::IO_ERROR;
-    std::memcpy(&out[offsetof(SpecHeaderWire, recordCount)], &records, 4);
-    std::size_t offset = sizeof(SpecHeaderWire);
+    std::memcpy(&out[offsetof(layout::fileSpecHeader, recCount)], &records, 4);
+    std::size_t offset = sizeof(layout::fileSpecHeader);
     for (const Key& k : a.meta.spec.keys) {
         std::uint32_t unique = 0;
         const std::string table = indexTable(a.schema, k.number);
@@ -243,8 +243,8 @@ short Engine::Impl::opStat(Request& r, Handle& h)
             : "SELECT count(*) FROM " + table;
         if (!count(sql, unique))
             return status::IO_ERROR;
-        std::memcpy(&out[offset + offsetof(SpecSegmentWire, keyCount)], &unique, 4);
-        offset += sizeof(SpecSegmentWire) * k.segments.size();
+        std::memcpy(&out[offset + offsetof(layout::keySpec, keyCount)], &unique, 4);
+        offset += sizeof(layout::keySpec) * k.segments.size();
     }
     return r.reply(out.data(), out.size()) ? status::SUCCESS : status::BUFFER_TOO_SMALL;
 }

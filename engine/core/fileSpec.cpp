@@ -22,18 +22,18 @@ bool keyableType(std::uint8_t type)
 
 bool autoIncType(std::uint8_t type) { return type == 15 || type == 52; }
 
-Segment segmentFromWire(const SpecSegmentWire& w)
+Segment segmentFromWire(const layout::keySpec& w)
 {
     Segment s;
-    s.position = static_cast<std::uint16_t>(w.position - 1);
-    s.length = w.length;
-    s.flags = w.flags;
-    if (w.flags & keyFlag::EXTENDED_TYPE)
+    s.position = static_cast<std::uint16_t>(w.keyPos - 1);
+    s.length = w.keyLen;
+    s.flags = w.keyFlags;
+    if (w.keyFlags & keyFlag::EXTENDED_TYPE)
         s.type = w.extendedType;
     else
-        s.type = (w.flags & keyFlag::BINARY) ? 14 : 0;
+        s.type = (w.keyFlags & keyFlag::BINARY) ? 14 : 0;
     s.nullValue = w.nullValue;
-    s.acsNumber = w.acsNumber;
+    s.acsNumber = w.acsNo;
     return s;
 }
 
@@ -42,17 +42,17 @@ bool readKey(const unsigned char* data, std::size_t length, std::size_t& offset,
              std::uint8_t& manualNumber)
 {
     for (;;) {
-        if (offset + sizeof(SpecSegmentWire) > length || key.segments.size() >= MAX_SEGMENTS)
+        if (offset + sizeof(layout::keySpec) > length || key.segments.size() >= MAX_SEGMENTS)
             return false;
-        SpecSegmentWire w;
+        layout::keySpec w;
         std::memcpy(&w, data + offset, sizeof w);
         offset += sizeof w;
-        if (w.position == 0)
+        if (w.keyPos == 0)
             return false;
         if (key.segments.empty())
-            manualNumber = w.manualKeyNumber;
+            manualNumber = w.keyNo;
         key.segments.push_back(segmentFromWire(w));
-        if (!(w.flags & keyFlag::SEGMENTED))
+        if (!(w.keyFlags & keyFlag::SEGMENTED))
             return true;
     }
 }
@@ -116,21 +116,21 @@ bool validKey(const FileSpec& spec, const Key& key)
 bool decodeFileSpec(const unsigned char* data, std::size_t length, FileSpec& spec,
                     bool storedForm)
 {
-    if (!data || length < sizeof(SpecHeaderWire))
+    if (!data || length < sizeof(layout::fileSpecHeader))
         return false;
-    SpecHeaderWire h;
+    layout::fileSpecHeader h;
     std::memcpy(&h, data, sizeof h);
-    if (h.recordLength == 0 || h.keyCount > MAX_KEYS)
+    if (h.recLen == 0 || h.indexCount > MAX_KEYS)
         return false;
     spec = FileSpec();
-    spec.recordLength = h.recordLength;
+    spec.recordLength = h.recLen;
     spec.pageSize = h.pageSize;
     spec.fileFlags = h.fileFlags;
-    spec.preAllocation = h.preAllocation;
+    spec.preAllocation = h.preAlloc;
     const bool manual = storedForm || (h.fileFlags & fileFlag::MANUAL_KEY_NUMBERS) != 0;
     std::size_t offset = sizeof h;
     std::set<int> numbers;
-    for (unsigned i = 0; i < h.keyCount; ++i) {
+    for (unsigned i = 0; i < h.indexCount; ++i) {
         Key key;
         std::uint8_t manualNumber = 0;
         if (!readKey(data, length, offset, key, manualNumber))
@@ -157,28 +157,28 @@ bool decodeKeySpec(const unsigned char* data, std::size_t length, const FileSpec
 
 std::string encodeFileSpec(const FileSpec& spec)
 {
-    std::string out(sizeof(SpecHeaderWire) + sizeof(SpecSegmentWire) * spec.segmentCount(), '\0');
-    SpecHeaderWire h{};
-    h.recordLength = spec.recordLength;
+    std::string out(sizeof(layout::fileSpecHeader) + sizeof(layout::keySpec) * spec.segmentCount(), '\0');
+    layout::fileSpecHeader h{};
+    h.recLen = spec.recordLength;
     h.pageSize = spec.pageSize;
-    h.keyCount = static_cast<std::uint16_t>(spec.keys.size());
+    h.indexCount = static_cast<std::uint16_t>(spec.keys.size());
     h.fileFlags = spec.fileFlags;
-    h.preAllocation = spec.preAllocation;
+    h.preAlloc = spec.preAllocation;
     std::memcpy(&out[0], &h, sizeof h);
     std::size_t offset = sizeof h;
     for (const Key& k : spec.keys) {
         for (std::size_t i = 0; i < k.segments.size(); ++i) {
             const Segment& s = k.segments[i];
-            SpecSegmentWire w{};
-            w.position = static_cast<std::uint16_t>(s.position + 1);
-            w.length = s.length;
-            w.flags = static_cast<std::uint16_t>((s.flags & ~keyFlag::SEGMENTED) |
+            layout::keySpec w{};
+            w.keyPos = static_cast<std::uint16_t>(s.position + 1);
+            w.keyLen = s.length;
+            w.keyFlags = static_cast<std::uint16_t>((s.flags & ~keyFlag::SEGMENTED) |
                                                  (i + 1 < k.segments.size() ? keyFlag::SEGMENTED : 0) |
                                                  keyFlag::EXTENDED_TYPE);
             w.extendedType = s.type;
             w.nullValue = s.nullValue;
-            w.manualKeyNumber = k.number;
-            w.acsNumber = s.acsNumber;
+            w.keyNo = k.number;
+            w.acsNo = s.acsNumber;
             std::memcpy(&out[offset], &w, sizeof w);
             offset += sizeof w;
         }

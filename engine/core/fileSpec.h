@@ -11,33 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "db/protocol/qorp/sharedLayout.h"
+
 namespace hvn {
 namespace engine {
 
-#pragma pack(push, 1)
-struct SpecHeaderWire {
-    std::uint16_t recordLength;
-    std::uint16_t pageSize;
-    std::uint16_t keyCount;
-    std::uint32_t recordCount;   // 0 in a create request; filled by statistics
-    std::uint16_t fileFlags;
-    std::uint16_t reserved;
-    std::uint16_t preAllocation;  // unused pages in statistics
-};
-struct SpecSegmentWire {
-    std::uint16_t position;      // 1-based offset of the segment in the record
-    std::uint16_t length;
-    std::uint16_t flags;
-    std::uint32_t keyCount;      // 0 in a create request; unique values in statistics
-    std::uint8_t extendedType;
-    std::uint8_t nullValue;
-    std::uint16_t reserved;
-    std::uint8_t manualKeyNumber;
-    std::uint8_t acsNumber;
-};
-#pragma pack(pop)
-static_assert(sizeof(SpecHeaderWire) == 16, "file specification header");
-static_assert(sizeof(SpecSegmentWire) == 16, "key segment specification");
+// The wire form is the shared layout of the create specification.
+namespace layout = hvn::db::layout;
 
 /// Key segment flags.
 namespace keyFlag {

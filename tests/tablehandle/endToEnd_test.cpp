@@ -37,13 +37,13 @@ static_assert(sizeof(record) == 32, "record image");
 constexpr std::uint8_t TYPE_STRING = 0;
 constexpr std::uint8_t TYPE_INTEGER = 1;
 
-hvn::engine::SpecSegmentWire nameSegment()
+hvn::db::layout::keySpec nameSegment()
 {
     using namespace hvn::engine;
-    SpecSegmentWire s = {};
-    s.position = 5;
-    s.length = 20;
-    s.flags = keyFlag::EXTENDED_TYPE | keyFlag::MODIFIABLE | keyFlag::DUPLICATES;
+    layout::keySpec s = {};
+    s.keyPos = 5;
+    s.keyLen = 20;
+    s.keyFlags = keyFlag::EXTENDED_TYPE | keyFlag::MODIFIABLE | keyFlag::DUPLICATES;
     s.extendedType = TYPE_STRING;
     return s;
 }
@@ -51,16 +51,16 @@ hvn::engine::SpecSegmentWire nameSegment()
 std::vector<unsigned char> tableSpec()
 {
     using namespace hvn::engine;
-    std::vector<unsigned char> spec(sizeof(SpecHeaderWire) + 2 * sizeof(SpecSegmentWire), 0);
-    SpecHeaderWire h = {};
-    h.recordLength = sizeof(record);
+    std::vector<unsigned char> spec(sizeof(layout::fileSpecHeader) + 2 * sizeof(layout::keySpec), 0);
+    layout::fileSpecHeader h = {};
+    h.recLen = sizeof(record);
     h.pageSize = 4096;
-    h.keyCount = 2;
+    h.indexCount = 2;
     std::memcpy(spec.data(), &h, sizeof(h));
-    SpecSegmentWire s[2] = {};
-    s[0].position = 1;
-    s[0].length = 4;
-    s[0].flags = keyFlag::EXTENDED_TYPE | keyFlag::MODIFIABLE;
+    layout::keySpec s[2] = {};
+    s[0].keyPos = 1;
+    s[0].keyLen = 4;
+    s[0].keyFlags = keyFlag::EXTENDED_TYPE | keyFlag::MODIFIABLE;
     s[0].extendedType = TYPE_INTEGER;
     s[1] = nameSegment();
     std::memcpy(spec.data() + sizeof(h), s, sizeof(s));
@@ -454,7 +454,7 @@ TEST_F(EndToEnd, OwnerNamesAndIndexes)
     again->stats(buf.data(), 1920, false);
     EXPECT_EQ(1, buf[4] | (buf[5] << 8));
 
-    hvn::engine::SpecSegmentWire seg = nameSegment();
+    hvn::db::layout::keySpec seg = nameSegment();
     std::vector<unsigned char> keySpec(reinterpret_cast<unsigned char*>(&seg),
                                        reinterpret_cast<unsigned char*>(&seg) + sizeof(seg));
     again->createIndexFrom(keySpec);
