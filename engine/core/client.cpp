@@ -29,13 +29,13 @@ constexpr std::uint64_t CACHE_KIB = 16384;
 constexpr std::uint64_t MMAP_BYTES = 256ull << 20;
 /// Files SQLite attaches to one connection at most (its compiled limit).
 constexpr std::size_t ATTACH_LIMIT = 10;
+}  // namespace
 
 std::string tempDir()
 {
     const char* t = std::getenv("TMPDIR");
     return (t && *t) ? t : "/tmp";
 }
-}  // namespace
 
 Stmt* Attached::stmt(sqlite3* db, int id, const std::string& sql)
 {
@@ -230,6 +230,11 @@ short Engine::Impl::attach(Client& c, const std::string& path, bool readOnly, At
     a->schema = "f" + std::to_string(c.nextSchema++);
     a->readOnly = readOnly && ::access(path.c_str(), W_OK) != 0;
     a->file = sharedFile(path);
+    if (c.snapshot) {
+        auto copy = c.snapshot->copies.find(path);
+        if (copy != c.snapshot->copies.end())
+            a->source = copy->second;
+    }
     short result = connect(c, *a);
     if (result == status::SUCCESS) {
         result = beginRead(c);
@@ -282,7 +287,7 @@ short Engine::Impl::connect(Client& c, Attached& a)
     Stmt s;
     int rc = s.prepare(c.db, "ATTACH DATABASE ?1 AS " + a.schema);
     if (rc == SQLITE_OK) {
-        const std::string uri = fileUri(a.path, a.readOnly);
+        const std::string uri = a.source.empty() ? fileUri(a.path, a.readOnly) : fileUri(a.source, true);
         sqlite3_bind_text(s.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
         rc = s.step();
     }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace hvn {
 namespace engine {
@@ -56,6 +58,24 @@ public:
     /// their locks and closes their files.  Position blocks of the session are
     /// stale afterwards.  Unknown ids are ignored.
     void closeSession(SessionId session);
+
+    /// Begins a snapshot of a client (operation 88 on a server): a copy of
+    /// `files`, taken while no commit can be half done on any of them, from
+    /// which the client reads until endSnapshot.  Other clients go on
+    /// committing meanwhile.  The client may not write those files nor begin
+    /// a transaction while it lasts (46, 204).  `position` is the count of
+    /// committed changes the copy holds.  0, 204 in a snapshot, 205 in a
+    /// transaction, 85 when a file stayed locked, 2 when a copy failed.
+    short beginSnapshot(SessionId session, const unsigned char* clientId, const std::vector<std::string>& files,
+                        std::uint64_t& position);
+    /// Ends the client's snapshot (0 also without one); the client reads the
+    /// files themselves again.  A closed session ends its snapshots.
+    short endSnapshot(SessionId session, const unsigned char* clientId);
+
+    /// Keeps the count of committed changes in `file` so that it goes on
+    /// growing after a restart; false (with `error`) when the file cannot be
+    /// read or written.
+    bool keepChangeCount(const std::string& file, std::string& error);
 
 private:
     struct Impl;

@@ -29,6 +29,15 @@ namespace engine {
 
 struct Client;
 
+/// A client's snapshot: private copies of table files, removed with it.
+struct Snapshot {
+    std::string folder;
+    std::map<std::string, std::string> copies;  // table path -> copy
+    std::uint64_t position = 0;
+
+    ~Snapshot();
+};
+
 /// A table file attached to a client's connection.
 struct Attached {
     std::string path;
@@ -38,6 +47,7 @@ struct Attached {
     int refs = 0;         // open handles of the client on it
     bool live = false;    // attached to the client's connection now
     bool readOnly = false;
+    std::string source;   // the snapshot's copy the client reads instead, when set
     std::uint64_t lastUse = 0;
     int schemaVersion = -1;
     std::uint64_t checkedSerial = 0;  // transaction serial of the last check
@@ -62,6 +72,8 @@ struct Client {
     std::uint64_t serial = 0;  // raised by every BEGIN
     std::set<std::uint32_t> handles;
     std::set<SharedFile*> written;  // files written in the user transaction
+    // Destroyed after the connection is closed, which detaches the copies.
+    std::unique_ptr<Snapshot> snapshot;
 
     ~Client();
 };
@@ -109,6 +121,9 @@ struct Handle {
     }
 };
 
+/// The folder for temporary files (TMPDIR, else /tmp).
+std::string tempDir();
+
 /// A hash of a record image: tells whether a record changed since it was read.
 std::uint64_t imageHash(const void* p, std::size_t n);
 
@@ -127,6 +142,13 @@ struct Engine::Impl {
     std::thread reaper;
     std::condition_variable reaperWake;
     bool stopping = false;
+
+    // Committed changes (the replication position); with a file, the count
+    // is kept there a block ahead, so a restart goes on above any count
+    // reported before.
+    std::uint64_t changes = 0;
+    std::uint64_t changesKept = 0;
+    std::string changeFile;
 
     Impl();
     ~Impl();
@@ -183,6 +205,12 @@ struct Engine::Impl {
     short opDirectory(Request& r);
     short opVersion(Request& r);
     short opBeginTrn(Request& r);
+    // snapshots (snapshots.cpp)
+    Client* findClient(SessionId session, const unsigned char* id);
+    short beginSnapshot(Client& c, const std::vector<std::string>& files);
+    void endSnapshot(Client& c);
+    /// A commit that changed records: the change count grows.
+    void noteCommit();
     short opEndTrn(Request& r, bool commit);
     short opReset(Request& r);
     short opOwner(Request& r, Handle& h, bool set);

@@ -17,12 +17,6 @@
 namespace hvn {
 namespace engine {
 
-namespace {
-
-constexpr std::size_t OWNER_MAX = 11;
-
-// The path the engine keys a file by: the resolved path of an existing file,
-// else the text as given.
 std::string canonicalPath(const std::string& path)
 {
     char buf[PATH_MAX];
@@ -30,6 +24,10 @@ std::string canonicalPath(const std::string& path)
         return buf;
     return path;
 }
+
+namespace {
+
+constexpr std::size_t OWNER_MAX = 11;
 
 bool isFile(const std::string& path)
 {

@@ -60,6 +60,7 @@ constexpr short FILE_EXISTS = 59;
 constexpr short CHANGE_CONFLICT = 80;   // the current record was changed by another handle
 constexpr short RECORD_LOCKED = 84;
 constexpr short FILE_LOCKED = 85;
+constexpr short ALREADY_IN_SNAPSHOT = 204;
 constexpr short ALREADY_IN_TRANSACTION = 205;
 }  // namespace status
 

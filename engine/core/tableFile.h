@@ -51,6 +51,10 @@ std::string indexTable(const std::string& schema, int keyNumber);
 /// The statement that creates the index table of key N in `schema`.
 std::string createIndexSql(const std::string& schema, int keyNumber);
 
+/// The path the engine keys a file by: the resolved path of an existing
+/// file, else the text as given.
+std::string canonicalPath(const std::string& path);
+
 /// The SQLite URI of a path, opened read-write (`readOnly`: read-only), never
 /// created.
 std::string fileUri(const std::string& path, bool readOnly);

@@ -13,6 +13,8 @@ short Engine::Impl::opBeginTrn(Request& r)
     Client* c = &client(r.session, r.clientId);
     if (c->userTxn)
         return status::ALREADY_IN_TRANSACTION;
+    if (c->snapshot)
+        return status::ALREADY_IN_SNAPSHOT;  // its reads come from copies
     endScope(*c);
     // The SQL transaction begins with the first request that uses a file.
     c->userTxn = true;
@@ -39,6 +41,8 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
             if (rc != SQLITE_OK) {
                 st = statusFromSqlite(rc);
                 execSql(c.db, "ROLLBACK");
+            } else if (!c.written.empty()) {
+                noteCommit();
             }
         } else {
             execSql(c.db, "ROLLBACK");
@@ -69,6 +73,9 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
 short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()>& body)
 {
     SharedFile* f = a.file;
+    // A snapshot's tables are read-only copies for the client.
+    if (!a.source.empty())
+        return status::ACCESS_DENIED;
     if (touchedByOtherTxn(f, &c))
         return status::FILE_LOCKED;
     endScopesOn(f, &c);
@@ -103,6 +110,8 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
         if (rc != SQLITE_OK) {
             st = statusFromSqlite(rc);
             execSql(c.db, "ROLLBACK");
+        } else {
+            noteCommit();
         }
     } else {
         execSql(c.db, "ROLLBACK");

@@ -153,6 +153,11 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     case 78: parts.data = parts.key = false; status = NOT_SUPPORTED; break;
     case 97: status = reopen(c, parts); break;
     case 80: status = timestampMode(c, parts); break;
+    case 88: status = beginSnapshot(c, parts); break;
+    case 89:
+        parts.data = parts.key = false;
+        status = c.op == 89 ? m_engine.endSnapshot(m_session, m_clientId) : static_cast<short>(NOT_SUPPORTED);
+        break;
     case 90: status = buildSchema(c, parts); break;
     case 93: status = longValues(c, parts); break;
     case 98: status = mappedKey(c, parts); break;

@@ -65,6 +65,8 @@ private:
     short longValues(const wire::Call& c, Parts& parts);
     short buildSchema(const wire::Call& c, Parts& parts);
     short timestampMode(const wire::Call& c, Parts& parts);
+    // snapshots (callHandlerSnapshots.cpp)
+    short beginSnapshot(const wire::Call& c, Parts& parts);
 
     void afterSuccess(unsigned short op, signed char keynum);
     void savePosition(signed char keynum);

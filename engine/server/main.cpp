@@ -55,6 +55,12 @@ int main(int argc, char** argv)
     installSignals();
 
     hvn::engine::Engine engine;
+    // The replication position snapshots report: the count of committed
+    // changes, kept beside the databases.
+    if (!engine.keepChangeCount(options.dataDir + "/.qvchanges", error)) {
+        std::fprintf(stderr, "qvserver: %s\n", error.c_str());
+        return 1;
+    }
     ServerContext ctx{engine, folder, credentials, options.lockWaitSeconds, options.serverType};
     Server server(ctx);
     if (int err = server.listen(options.bind, options.port)) {

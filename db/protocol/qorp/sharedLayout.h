@@ -86,6 +86,18 @@ constexpr std::size_t BLOB_WIRE_HEADER = 10;
 // only meaningful inside one process; it is written and read with memcpy.
 constexpr std::size_t BLOB_FIELD_PTR_SIZE = 8;
 
+/// The reply of a snapshot begin that asks for the replication position
+/// (binlogPos): the 64-bit position, the position kind, the log file name
+/// and a short GTID text.
+constexpr std::size_t BINLOG_POS_SIZE = 192;
+constexpr std::size_t BINLOG_POS_TYPE = 8;
+constexpr std::size_t BINLOG_POS_FILENAME = 9;
+constexpr std::size_t BINLOG_POS_FILENAME_SIZE = 119;
+constexpr std::size_t BINLOG_POS_GTID = 128;
+static_assert(BINLOG_POS_FILENAME + BINLOG_POS_FILENAME_SIZE == BINLOG_POS_GTID &&
+                  BINLOG_POS_GTID + 64 == BINLOG_POS_SIZE,
+              "binlogPos wire layout");
+
 // File specification of a create request (operation 14; the statistics
 // reply of operation 15 has the same form): a 16-byte header, then one
 // 16-byte block per key segment, keys in order and the segments of a key in
