@@ -33,7 +33,7 @@ struct customer
 };
 #pragma pack(pop)
 
-// The create specification: the header and one block per key segment.
+// The create spec: the header and one block per key segment.
 struct demoFileSpec
 {
     fileSpec header;
@@ -41,7 +41,7 @@ struct demoFileSpec
 };
 static_assert(sizeof(demoFileSpec) == 16 + 2 * 16, "header and two segments");
 
-// Key segment flags of the create specification.
+// Key segment flags of the create spec.
 constexpr std::uint16_t KEY_DUPLICATES = 0x0001;
 constexpr std::uint16_t KEY_MODIFIABLE = 0x0002;
 constexpr std::uint16_t KEY_EXTENDED_TYPE = 0x0100;

@@ -1,6 +1,6 @@
 #pragma once
 // Tables made from a table definition image (operation 14 with key number 1
-// or 2) rather than from a file specification.  The image (388-byte header,
+// or 2) rather than from a file spec.  The image (388-byte header,
 // 124-byte field definitions, 26-byte key definitions) is checked before
 // any of it is used, kept as it came (operation 98 returns it) and read to
 // derive the record layout and the keys:
@@ -50,7 +50,7 @@ struct TableDefinition {
 };
 
 /// Checks a definition image of `n` bytes and derives the table's
-/// specification (record length, keys) with `spec.definition` set.  False
+/// spec (record length, keys) with `spec.definition` set.  False
 /// when the image is short, its counts, lengths or field numbers are out of
 /// range, or a key cannot be kept.
 bool decodeDefinition(const unsigned char* image, std::size_t n, FileSpec& spec);

@@ -1,5 +1,5 @@
 #pragma once
-// The file specification of operation 14 and its decoded form.  The wire form
+// The file spec of operation 14 and its decoded form.  The wire form
 // is a 16-byte header followed by one 16-byte block per key segment (keys in
 // order, the segments of a key in order, a segment with the "segmented" flag
 // followed by the next segment of the same key).  The statistics reply of
@@ -16,7 +16,7 @@
 namespace hvn {
 namespace engine {
 
-// The wire form is the shared layout of the create specification.
+// The wire form is the shared layout of the create spec.
 namespace layout = hvn::db::layout;
 
 /// Key segment flags.

@@ -127,7 +127,7 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta)
     if (rc != SQLITE_DONE)
         return statusFromSqlite(rc) == status::FILE_LOCKED ? status::FILE_LOCKED : status::IO_ERROR;
     // A table from a definition takes its keys from the definition: the
-    // stored specification cannot carry their null bits and orders.
+    // stored spec cannot carry their null bits and orders.
     if (haveDefinition)
         meta.spec = fromDefinition;
     return (format && haveSpec && !badDefinition) ? status::SUCCESS : status::IO_ERROR;

@@ -1,6 +1,6 @@
 #pragma once
 // The stored form of a table file: one SQLite database at the client's path.
-//   meta(k, v)            'format' 1, 'spec' the file specification,
+//   meta(k, v)            'format' 1, 'spec' the file spec,
 //                         'owner' and 'ownerMode' when an owner name is set
 //   rec(id, data, dup)    the records; id is the physical position (bookmark),
 //                         dup the sequence numbers of the record's entries in
@@ -18,7 +18,7 @@ namespace hvn {
 namespace engine {
 
 constexpr int TABLE_FILE_FORMAT = 1;
-/// SQLite's page size for every table file; the specification's page size is
+/// SQLite's page size for every table file; the file spec's page size is
 /// kept for statistics only.
 constexpr int SQLITE_PAGE_SIZE = 4096;
 
@@ -42,7 +42,7 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta);
 /// Writes the owner name (an empty name clears it).
 short writeOwner(sqlite3* db, const std::string& schema, bool set, const std::string& owner, int mode);
 
-/// Writes the file specification.
+/// Writes the file spec.
 short writeSpec(sqlite3* db, const std::string& schema, const FileSpec& spec);
 
 /// "schema.kN"

@@ -45,7 +45,7 @@ struct Seg {
     std::uint8_t nullValue = 0;
 };
 
-/// A file specification in the wire form of operation 14.
+/// A file spec in the wire form of operation 14.
 class Spec {
 public:
     Spec(std::uint16_t recordLength, std::uint16_t fileFlags = 0, std::uint16_t pageSize = 4096)
@@ -189,7 +189,7 @@ private:
     ClientId* m_client;
 };
 
-/// Creates a file: operation 14 with the specification and mode.
+/// Creates a file: operation 14 with the file spec and mode.
 inline short createFile(BTRCALLID_PTR fn, const std::string& path, const Spec& spec, char mode = 0,
                         const unsigned char* client = nullptr)
 {

@@ -88,7 +88,7 @@ TEST_F(EngineBadInput, RequestsLargerThanTheirBuffersAreRefused)
     req.p[2] = 200;             // the first claims 200 bytes
     Block key(4);
     EXPECT_EQ(call(40, req, 8, key), 22);
-    // a specification that promises more keys than it carries
+    // a spec that promises more keys than it carries
     std::vector<unsigned char> spec = Spec(RECLEN).key({{1, 4, 0, 14}}).bytes();
     spec[4] = 5;
     Block s(spec.size());
@@ -152,7 +152,7 @@ TEST_F(EngineBadInput, CorruptFilesGiveStatus2)
     sqlite3_close(db);
     EXPECT_EQ(u.open(other), 2) << "a database of another kind";
 
-    // a table file whose specification and records were damaged behind the engine's back
+    // a table file whose spec and records were damaged behind the engine's back
     t.close();
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "UPDATE rec SET data=x'01'", nullptr, nullptr, nullptr), SQLITE_OK);

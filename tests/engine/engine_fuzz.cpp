@@ -1,7 +1,7 @@
 // Fuzzing the request decoding: every input is one request to an engine,
 // with buffers of exactly the lengths the input names (heap blocks, so the
 // sanitizer sees any access past them), a live or an input-made position
-// block, and, as a second target, the file specification decoder with the
+// block, and, as a second target, the file spec decoder with the
 // key encoder over a record.  Paths are always inside a scratch folder.
 #include <unistd.h>
 

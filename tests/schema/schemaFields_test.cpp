@@ -1,5 +1,5 @@
 // Fields and keys of a definition, the backup slot and the engine's create
-// specification of a definition.
+// spec of a definition.
 
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/statusCodes.h"

@@ -108,7 +108,7 @@ TEST_F(ServerTables, DefinitionsComeBackThroughTheTableAndTheSchemaTable)
     ASSERT_EQ(0, definition("items", got));
     EXPECT_EQ(items, got) << "the image the table was created from";
     expectSameDefinition(items, got);
-    EXPECT_EQ(41, definition("people", got)) << "a table from a file specification has no definition";
+    EXPECT_EQ(41, definition("people", got)) << "a table from a file spec has no definition";
     EXPECT_EQ(41, definition("items", got, -1));
 
     // The schema table: variable-length records keyed by the 2-byte id.

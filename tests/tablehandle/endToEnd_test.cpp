@@ -108,7 +108,7 @@ public:
     }
     bool isUniqeKey(char_qv keynum) override { return keynum == 0; }
 
-    /// Operation 31 with a key specification as its data.
+    /// Operation 31 with a key spec as its data.
     void createIndexFrom(std::vector<unsigned char>& spec)
     {
         void* saved = m_pdata;

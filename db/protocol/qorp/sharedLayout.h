@@ -98,7 +98,7 @@ static_assert(BINLOG_POS_FILENAME + BINLOG_POS_FILENAME_SIZE == BINLOG_POS_GTID 
                   BINLOG_POS_GTID + 64 == BINLOG_POS_SIZE,
               "binlogPos wire layout");
 
-// File specification of a create request (operation 14; the statistics
+// File spec of a create request (operation 14; the statistics
 // reply of operation 15 has the same form): a 16-byte header, then one
 // 16-byte block per key segment, keys in order and the segments of a key in
 // order.  The schema store writes it for a table definition; the engine
@@ -127,15 +127,15 @@ struct keySpec
     std::uint8_t acsNo;         // 15 alternate collating sequence
 };
 #pragma pack(pop)
-static_assert(sizeof(fileSpecHeader) == 16, "file specification header is 16 bytes");
-static_assert(sizeof(keySpec) == 16, "key segment specification is 16 bytes");
+static_assert(sizeof(fileSpecHeader) == 16, "file spec header is 16 bytes");
+static_assert(sizeof(keySpec) == 16, "key segment spec is 16 bytes");
 
 }  // namespace layout
 
 namespace protocol {
 namespace qorp {
 
-/// A file specification in a caller's buffer: the header, then the key
+/// A file spec in a caller's buffer: the header, then the key
 /// segment blocks in the same buffer.
 struct fileSpec : layout::fileSpecHeader
 {

@@ -186,7 +186,7 @@ public:
     bool compAsBackup(short_qv table);
     void popBackup(short_qv table);
 
-    /// Writes the engine's create specification of a definition into spec,
+    /// Writes the engine's create spec of a definition into spec,
     /// a buffer of specSize bytes (16 plus 16 per key segment are needed:
     /// status 22 and nothing written when it is smaller).
     void getFileSpec(fileSpec* spec, short_qv table, uint_qv specSize);

@@ -1,5 +1,5 @@
 // The schema store: fields and keys of a definition, the backup slot and
-// the engine's create specification of a definition.
+// the engine's create spec of a definition.
 #include "db/protocol/qorp/client/dbdef.h"
 
 #include "db/protocol/qorp/client/dbdefImpl.h"

@@ -28,7 +28,7 @@ std::array<const char*, 3> ddfFileNames();
 /// with "/", a directory URI (ending with "=") takes the name directly.
 std::string ddfPath(const std::string& dir, const char* name);
 
-/// Writes the engine's create specification of one dictionary file (by its
+/// Writes the engine's create spec of one dictionary file (by its
 /// name) into spec of specSize bytes; returns its length, 0 when it does not
 /// fit.
 unsigned int ddfFileSpec(const char* name, void* spec, unsigned int specSize);

@@ -31,7 +31,7 @@ namespace db {
 namespace protocol {
 namespace qorp {
 
-struct fileSpec;  // the engine's create specification, written by the schema layer
+struct fileSpec;  // the engine's create spec, written by the schema layer
 
 namespace client {
 
