@@ -233,3 +233,25 @@ TEST_F(ServerCalls, ALongReplyAsksTheTablesDataBufferCallback)
     EXPECT_EQ(10, static_cast<int>(grown.buffer[0]));
     small.close();
 }
+
+TEST_F(ServerCalls, TheEnginesSideFilesAreNoTables)
+{
+    // While a transaction is open the table's rollback journal is on disk:
+    // no request of another client may open, replace or drop it.
+    ASSERT_EQ(0, plain(id, OP_BEGIN));
+    ASSERT_EQ(0, t.insert(person(50)));
+    for (const char* name : {"people-journal", "people-journal.db"}) {
+        const std::string side = server.uri("shop", std::string("dbfile=") + name);
+        Table v(callEntry(), &other);
+        EXPECT_EQ(176, v.open(side)) << name;
+        EXPECT_EQ(176, createPeople(other, side)) << name;
+        unsigned char pb[128] = {};
+        std::string key = side;
+        unsigned int len = 0;
+        EXPECT_EQ(176, callEntry()(OP_CREATE, pb, nullptr, &len, &key[0], static_cast<unsigned short>(key.size()),
+                                   -128, other.bytes))
+            << "drop of " << name;
+    }
+    ASSERT_EQ(0, plain(id, OP_ABORT));
+    EXPECT_EQ(std::vector<int>({10, 20, 30, 40}), ids());
+}
