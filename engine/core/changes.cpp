@@ -76,6 +76,10 @@ short Engine::Impl::opUpdate(Request& r, Handle& h)
     st = runWrite(*h.client, a, [&]() { return changeBody(h, record, keyMoved); });
     if (st != status::SUCCESS)
         return st;
+    // The keys are read again when another connection changed them: the
+    // one checked above may be gone.
+    if (k)
+        k = a.meta.spec.key(r.keynum);
     h.recordHash = imageHash(record.data(), record.size());
     if (a.meta.spec.definition)  // the long values sent stay out of the reply
         r.setDataLength(std::min(r.dataSize(), replyLength(a.meta.spec, record.size())));

@@ -175,7 +175,11 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
                 failure = s;
                 break;
             }
-            std::memcpy(r.data + p.first, record.data(), record.size());
+            // The stored form goes back only into the record's own place:
+            // a packed image is shorter than what it unpacks to.
+            const std::size_t back = replyLength(a.meta.spec, record.size());
+            if (back <= p.second)
+                std::memcpy(r.data + p.first, record.data(), back);
             ++inserted;
         }
         return status::SUCCESS;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace hvn {
 namespace engine {
@@ -91,7 +92,8 @@ void signedDigits(bool negative, const unsigned char* digits, std::size_t n, std
 
 void packedDecimal(const unsigned char* raw, std::size_t len, std::string& out)
 {
-    unsigned char digits[2 * 255];
+    // Sized by the segment, which may be as long as a whole key.
+    std::vector<unsigned char> digits(2 * len);
     std::size_t n = 0;
     for (std::size_t i = 0; i < len; ++i) {
         digits[n++] = raw[i] >> 4;
@@ -102,7 +104,7 @@ void packedDecimal(const unsigned char* raw, std::size_t len, std::string& out)
         if (digits[i] > 9)
             digits[i] = 9;
     const unsigned sign = raw[len - 1] & 0x0F;
-    signedDigits(sign == 0x0D || sign == 0x0B, digits, n, out);
+    signedDigits(sign == 0x0D || sign == 0x0B, digits.data(), n, out);
 }
 
 unsigned char digitValue(unsigned char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
@@ -110,7 +112,7 @@ unsigned char digitValue(unsigned char c) { return (c >= '0' && c <= '9') ? c - 
 // Digit text whose last character folds the sign into a letter.
 void numericText(const unsigned char* raw, std::size_t len, const char* alphabet, std::string& out)
 {
-    unsigned char digits[255];
+    std::vector<unsigned char> digits(len);
     for (std::size_t i = 0; i < len; ++i)
         digits[i] = digitValue(raw[i]);
     bool negative = false;
@@ -122,15 +124,15 @@ void numericText(const unsigned char* raw, std::size_t len, const char* alphabet
     } else if (raw[len - 1] == '-') {
         negative = true;
     }
-    signedDigits(negative, digits, len, out);
+    signedDigits(negative, digits.data(), len, out);
 }
 
 void numericTrailingSign(const unsigned char* raw, std::size_t len, std::string& out)
 {
-    unsigned char digits[255];
+    std::vector<unsigned char> digits(len - 1);
     for (std::size_t i = 0; i + 1 < len; ++i)
         digits[i] = digitValue(raw[i]);
-    signedDigits(raw[len - 1] == '-', digits, len - 1, out);
+    signedDigits(raw[len - 1] == '-', digits.data(), len - 1, out);
 }
 
 // Character sets whose two-byte characters may have an ASCII letter as

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "db/protocol/qorp/sharedLayout.h"
+#include "engine/core/fileSpec.h"
 #include "engine/wire/netStatus.h"
 
 namespace hvn {
@@ -21,7 +22,8 @@ enum : short {
 };
 enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
 const unsigned LOCK_RETRY_MS = 20;
-const std::size_t MAX_KEY = 255;
+/// Room for the image of the longest key a table may have.
+const std::size_t MAX_KEY = MAX_KEY_LENGTH;
 
 /// Version entries the server reports (client, database server, server
 /// plug-in 3.8): 5 bytes each, major and minor 16-bit, a type letter.  The

@@ -20,6 +20,14 @@ enum : short {
 };
 const std::size_t MAX_NAME = 64;
 
+/// The files the engine keeps beside a table (its rollback journal, a copy
+/// being made): never tables of their own, or a request could replace or
+/// drop the journal of a table another client is writing.
+bool sideFile(const std::string& name)
+{
+    return name.find("-journal") != std::string::npos || name.find(".qvnew-") != std::string::npos;
+}
+
 }  // namespace
 
 bool DataFolder::prepare(std::string& error) const
@@ -62,7 +70,7 @@ short DataFolder::tablePath(const std::string& uriOrName, std::string& database,
     if (!fs::is_directory(folder, ec))
         return NO_DATABASE;
     database = db;
-    if (!validName(table))
+    if (!validName(table) || sideFile(table))
         return NO_TABLE_NAME;
     path = (folder / table).string();
     return 0;
@@ -76,8 +84,7 @@ std::vector<std::string> DataFolder::tableNames(const std::string& database) con
     std::error_code ec;
     for (fs::directory_iterator it(fs::path(m_root) / database, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!it->is_regular_file(ec) || !validName(name) || name.find("-journal") != std::string::npos ||
-            name.find(".qvnew-") != std::string::npos)
+        if (!it->is_regular_file(ec) || !validName(name) || sideFile(name))
             continue;
         names.push_back(name);
     }

@@ -173,3 +173,25 @@ TEST_F(EngineBadInput, CorruptFilesGiveStatus2)
     fs::resize_file(cut, 1000);
     EXPECT_EQ(u.open(cut), 2);
 }
+
+TEST_F(EngineBadInput, LongDigitKeysOrderAndStayInTheirBuffers)
+{
+    // Digit types as long as a key may be: decimal, money, numeric, the
+    // two signed-text numerics.
+    constexpr std::uint16_t LEN = 600, REC = 700;
+    for (std::uint8_t type : {5, 6, 8, 18, 17}) {
+        const std::string p = dir.file("digits" + std::to_string(type) + ".dat");
+        ASSERT_EQ(createFile(fn, p, std::move(Spec(REC).key({{1, LEN, 0, type}}))), 0) << int(type);
+        Table d(fn, &client);
+        d.key.resize(1024);
+        ASSERT_EQ(d.open(p), 0) << int(type);
+        std::vector<unsigned char> small(REC, '0'), large(REC, '0');
+        small[LEN / 2] = '1';
+        large[LEN / 2] = '2';
+        ASSERT_EQ(d.insert(large), 0) << int(type);
+        ASSERT_EQ(d.insert(small), 0) << int(type);
+        ASSERT_EQ(d.call(12, 0), 0) << int(type);
+        EXPECT_EQ('1', d.data[LEN / 2]) << "the smaller value first, type " << int(type);
+        EXPECT_EQ(d.close(), 0);
+    }
+}

@@ -233,3 +233,45 @@ TEST_F(ServerCalls, ALongReplyAsksTheTablesDataBufferCallback)
     EXPECT_EQ(10, static_cast<int>(grown.buffer[0]));
     small.close();
 }
+
+TEST_F(ServerCalls, TheEnginesSideFilesAreNoTables)
+{
+    // While a transaction is open the table's rollback journal is on disk:
+    // no request of another client may open, replace or drop it.
+    ASSERT_EQ(0, plain(id, OP_BEGIN));
+    ASSERT_EQ(0, t.insert(person(50)));
+    for (const char* name : {"people-journal", "people-journal.db"}) {
+        const std::string side = server.uri("shop", std::string("dbfile=") + name);
+        Table v(callEntry(), &other);
+        EXPECT_EQ(176, v.open(side)) << name;
+        EXPECT_EQ(176, createPeople(other, side)) << name;
+        unsigned char pb[128] = {};
+        std::string key = side;
+        unsigned int len = 0;
+        EXPECT_EQ(176, callEntry()(OP_CREATE, pb, nullptr, &len, &key[0], static_cast<unsigned short>(key.size()),
+                                   -128, other.bytes))
+            << "drop of " << name;
+    }
+    ASSERT_EQ(0, plain(id, OP_ABORT));
+    EXPECT_EQ(std::vector<int>({10, 20, 30, 40}), ids());
+}
+
+TEST_F(ServerCalls, AnUpdateAfterAnotherProcessAddedKeys)
+{
+    // The local engine of this process adds keys to the file the server
+    // has open; the server reads them again within the update.
+    ASSERT_EQ(0, t.call(OP_GET_FIRST, 0));
+    ClientId local{9};
+    Table direct(enginetest::entry(), &local);
+    ASSERT_EQ(0, direct.open(dir.path() + "/data/shop/people"));
+    std::vector<unsigned char> segment = Spec(RECLEN).key({{1, 4, 0x0003, 1}}).bytes();
+    segment.erase(segment.begin(), segment.begin() + 16);  // the key block alone
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(0, direct.call(31, 0, segment.data(), static_cast<unsigned int>(segment.size()))) << i;
+    direct.close();
+    std::vector<unsigned char> changed = person(10, "changed");
+    ASSERT_EQ(0, t.update(changed));
+    EXPECT_EQ(10, static_cast<int>(t.key[0])) << "the key image of the update's key";
+    ASSERT_EQ(0, t.seek(OP_GET_EQUAL, 0, idKey(10)));
+    EXPECT_EQ(changed, t.record());
+}

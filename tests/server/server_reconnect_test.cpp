@@ -142,3 +142,25 @@ TEST_F(Reconnect, AnOpenTransactionIsReportedLost)
     EXPECT_EQ(std::vector<int>({10, 20, 30, 40, 60}), idsSeenBy(other, people));
     plain(other, OP_STOP);
 }
+
+TEST_F(Reconnect, APositionOnAKeyLongerThan255BytesComesBack)
+{
+    const std::string wide = server.uri("shop", "dbfile=wide");
+    constexpr std::uint16_t LEN = 300, REC = 320;
+    ASSERT_EQ(0, enginetest::createFile(callEntry(), wide, std::move(Spec(REC).key({{1, LEN, 0, 0}})), 0,
+                                        id.bytes));
+    Table w(callEntry(), &id);
+    w.key.resize(1024);
+    ASSERT_EQ(0, w.open(wide));
+    for (char c : {'a', 'b', 'c'})
+        ASSERT_EQ(0, w.insert(std::vector<unsigned char>(REC, static_cast<unsigned char>(c))));
+    ASSERT_EQ(0, w.call(OP_GET_FIRST, 0));
+    ASSERT_EQ(0, w.call(OP_GET_NEXT, 0));
+    ASSERT_EQ('b', w.data[0]);
+    ASSERT_EQ(0, connection(id, "", DROP));
+    ASSERT_EQ(0, connection(id, db, RECONNECT));
+    ASSERT_EQ(0, reopen(w, id, wide, 0));
+    ASSERT_EQ(0, w.call(OP_GET_NEXT, 0));
+    EXPECT_EQ('c', w.data[0]);
+    w.close();
+}

@@ -245,6 +245,24 @@ TEST_F(ServerTables, PackedRecordsAreStoredWhole)
     bad[fieldAt(image, 1)] = 200;  // a length beyond the field
     EXPECT_EQ(22, tb.insert(bad));
     EXPECT_EQ(22, tb.insert(std::vector<unsigned char>(packed.begin(), packed.begin() + 3)));
+
+    // Packed records in one insert extended (40): each is stored whole,
+    // and none spills into the next one's place in the request.
+    std::vector<unsigned char> many = le(2, 2);
+    for (std::uint32_t id : {8u, 9u}) {
+        std::vector<unsigned char> rec = packed;
+        std::memcpy(rec.data() + fieldAt(image, 0), le(id, 4).data(), 4);
+        const auto n = le(rec.size(), 2);
+        many.insert(many.end(), n.begin(), n.end());
+        many.insert(many.end(), rec.begin(), rec.end());
+    }
+    ASSERT_EQ(0, tb.call(40, -1, many.data(), static_cast<unsigned int>(many.size())));
+    for (std::uint32_t id : {8u, 9u}) {
+        ASSERT_EQ(0, tb.seek(OP_GET_EQUAL, 0, le(id, 4))) << id;
+        std::vector<unsigned char> want = full;
+        std::memcpy(want.data() + fieldAt(image, 0), le(id, 4).data(), 4);
+        EXPECT_EQ(want, tb.record()) << id;
+    }
 }
 
 TEST_F(ServerTables, BadDefinitionImagesAreRefused)
