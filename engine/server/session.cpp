@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/server/callHandler.h"
@@ -18,6 +19,19 @@ namespace {
 const int HELLO_TIMEOUT_MS = 10000;
 // Isolation the engine core gives a transaction (SRV_ISO_SERIALIZABLE).
 const std::uint16_t ISOLATION = 3;
+
+/// A name from a client as it may appear in the log: control bytes become
+/// '?', so that no client writes a log line of its own.
+std::string loggable(const std::string& name)
+{
+    std::string out = name;
+    for (char& ch : out) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f)
+            ch = '?';
+    }
+    return out;
+}
 
 bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, wire::Bytes& in,
            wire::Bytes& out)
@@ -36,7 +50,7 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
         reply.status = wire::netStatus::STATUS_AUTH_DENIED;
         // The user name only: a password is never written anywhere.
         std::fprintf(stderr, "qvserver: connection %u: login of user \"%s\" refused\n",
-                     static_cast<unsigned>(connectionId), hello.user.c_str());
+                     static_cast<unsigned>(connectionId), loggable(hello.user).c_str());
     }
     wire::encodeHelloReply(out, reply);
     return wire::sendAll(link, out.data(), out.size(), HELLO_TIMEOUT_MS) == 0 && reply.status == 0;

@@ -153,6 +153,7 @@ TEST(NetLogin, UserAndPasswordAreChecked)
         {"qorp://alice@HOST/db", -22},
         {"qorp://bob@HOST/db?pwd=s3cr3t-Pw", -22},
         {"qorp://HOST/db?pwd=s3cr3t-Pw", -22},
+        {"qorp://bob\nqvserver: forged line@HOST/db?pwd=x", -22},
     };
     for (const auto& c : cases) {
         std::string uri = c.uri;
@@ -166,4 +167,5 @@ TEST(NetLogin, UserAndPasswordAreChecked)
     const std::string log = server.errors();
     EXPECT_NE(std::string::npos, log.find("bob")) << "a refused login is logged";
     EXPECT_EQ(std::string::npos, log.find("s3cr3t")) << "no password in any message";
+    EXPECT_EQ(std::string::npos, log.find("\nqvserver: forged")) << "a user name writes no line of its own";
 }
