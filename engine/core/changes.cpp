@@ -13,16 +13,25 @@
 namespace hvn {
 namespace engine {
 
+short Engine::Impl::readUnchanged(Handle& h, std::string& old, std::string& dup)
+{
+    short st = readRecord(h, h.rowid, old, dup);
+    if (st != status::SUCCESS)
+        return st == status::NOT_FOUND ? status::NO_CURRENT : st;
+    // Changed by another handle since this one read it: never overwrite.
+    if (imageHash(old.data(), old.size()) != h.recordHash)
+        return status::CHANGE_CONFLICT;
+    return status::SUCCESS;
+}
+
 short Engine::Impl::changeBody(Handle& h, const std::string& record, bool& keyMoved)
 {
     Client& c = *h.client;
     Attached& a = *h.att;
     std::string old, dup;
-    short st = readRecord(h, h.rowid, old, dup);
+    short st = readUnchanged(h, old, dup);
     if (st != status::SUCCESS)
-        return st == status::NOT_FOUND ? status::NO_CURRENT : st;
-    if (imageHash(old.data(), old.size()) != h.recordHash)
-        return status::CHANGE_CONFLICT;
+        return st;
     keyMoved = false;
     for (const Key& k : a.meta.spec.keys) {
         std::string before, after, none;
@@ -98,11 +107,9 @@ short Engine::Impl::deleteBody(Handle& h)
     Client& c = *h.client;
     Attached& a = *h.att;
     std::string old, dup;
-    short st = readRecord(h, h.rowid, old, dup);
+    short st = readUnchanged(h, old, dup);
     if (st != status::SUCCESS)
-        return st == status::NOT_FOUND ? status::NO_CURRENT : st;
-    if (imageHash(old.data(), old.size()) != h.recordHash)
-        return status::CHANGE_CONFLICT;
+        return st;
     for (const Key& k : a.meta.spec.keys) {
         std::string entry;
         if (recordEntry(k, old, dup, entry) && (st = deleteEntry(c, a, k, entry)) != status::SUCCESS)

@@ -236,6 +236,9 @@ struct Engine::Impl {
     short lockFor(Handle& h, std::int64_t id, unsigned bias);
     short currentEntry(Handle& h, const Key& key, std::string& entry);
     short writeBody(Handle& h, std::string& record, std::int64_t& id);
+    /// The handle's current record, as long as nobody changed it since this
+    /// handle read or wrote it (8 when gone, 80 when changed).
+    short readUnchanged(Handle& h, std::string& old, std::string& dup);
     short changeBody(Handle& h, const std::string& record, bool& keyMoved);
     short deleteBody(Handle& h);
     void forgetKeys(Client& c, Attached& a);
