@@ -176,3 +176,4 @@ TEST(TableRegistryEntries, UnknownPointerCountsAsSuperseded)
 }
 
 }  // namespace
+
