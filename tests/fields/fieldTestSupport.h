@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -216,5 +217,32 @@ inline std::string u8(const char16_t* s)
         r += *s < 0x80 ? static_cast<char>(*s) : '?';
     return r;
 }
+
+/// TZ=UTC for its lifetime.
+class timeZoneUtc
+{
+public:
+    timeZoneUtc()
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~timeZoneUtc()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    std::string m_old;
+};
 
 }  // namespace qvfields
