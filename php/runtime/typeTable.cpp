@@ -7,6 +7,9 @@
 #include "db/protocol/qorp/btrVersion.h"
 #include "db/protocol/qorp/client/binlogPos.h"
 #include "db/protocol/qorp/client/dbdef.h"
+#include "db/protocol/qorp/client/field.h"
+#include "db/protocol/qorp/client/fielddefs.h"
+#include "db/protocol/qorp/client/fieldsBase.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/flags.h"
 #include "db/protocol/qorp/keydef.h"
@@ -27,6 +30,12 @@ void deleteAs(void* p)
     delete static_cast<T*>(p);
 }
 
+template <class T>
+void releaseAs(void* p)
+{
+    static_cast<T*>(p)->release();
+}
+
 template <class Derived, class Base>
 void* upcast(void* p)
 {
@@ -40,7 +49,7 @@ const typeCast castsp_hvn_client_nsdatabase[] = {
 };
 
 const typeCast castsp_hvn_client_fieldShare[] = {
-    {typeId::t_p_hvn_client_fielddefs, nullptr},
+    {typeId::t_p_hvn_client_fielddefs, &upcast<qorp::client::fielddefs, qorp::client::fieldShare>},
 };
 
 const typeCast castsp_hvn_client_queryBase[] = {
@@ -120,7 +129,7 @@ const typeCast castsp_hvn_client_idatabaseManager[] = {
 };
 
 const typeCast castsp_hvn_client_refarymem[] = {
-    {typeId::t_p_hvn_client_fieldsBase, nullptr},
+    {typeId::t_p_hvn_client_fieldsBase, &upcast<qorp::client::fieldsBase, qorp::client::refarymem>},
     {typeId::t_p_hvn_client_fields, nullptr},
     {typeId::t_p_hvn_client_memoryRecord, nullptr},
     {typeId::t_p_hvn_client_writableRecord, nullptr},
@@ -188,7 +197,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_client_last, "_p_hvn__client__last", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_avg, "_p_hvn__client__avg", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_fieldNames, "_p_hvn__client__fieldNames", releaseKind::release, nullptr /* pending */, nullptr, 0},
-    {typeId::t_p_hvn_client_fielddefs, "_p_hvn__client__fielddefs", releaseKind::release, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_client_fielddefs, "_p_hvn__client__fielddefs", releaseKind::release, &releaseAs<qorp::client::fielddefs>, nullptr, 0},
     {typeId::t_p_hvn_client_max, "_p_hvn__client__max", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_memoryRecord, "_p_hvn__client__memoryRecord", releaseKind::release, nullptr /* pending */, castsp_hvn_client_memoryRecord, std::size(castsp_hvn_client_memoryRecord)},
     {typeId::t_p_hvn_client_min, "_p_hvn__client__min", releaseKind::release, nullptr /* pending */, nullptr, 0},
@@ -202,13 +211,13 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_tabledef, "_p_hvn__tabledef", releaseKind::destroy, &deleteAs<qorp::tabledef>, nullptr, 0},
     {typeId::t_p_hvn_client_groupFuncBase, "_p_hvn__client__groupFuncBase", releaseKind::destroy, nullptr /* pending */, castsp_hvn_client_groupFuncBase, std::size(castsp_hvn_client_groupFuncBase)},
     {typeId::t_p_hvn_bitset, "_p_hvn__bitset", releaseKind::destroy, &deleteAs<qorp::bitset>, nullptr, 0},
-    {typeId::t_p_hvn_client_fieldsBase, "_p_hvn__client__fieldsBase", releaseKind::destroy, nullptr /* pending */, castsp_hvn_client_fieldsBase, std::size(castsp_hvn_client_fieldsBase)},
+    {typeId::t_p_hvn_client_fieldsBase, "_p_hvn__client__fieldsBase", releaseKind::destroy, &deleteAs<qorp::client::fieldsBase>, castsp_hvn_client_fieldsBase, std::size(castsp_hvn_client_fieldsBase)},
     {typeId::t_p_hvn_FLAGS, "_p_hvn__FLAGS", releaseKind::destroy, &deleteAs<qorp::FLAGS>, nullptr, 0},
     {typeId::t_p_hvn_fielddef, "_p_hvn__fielddef", releaseKind::destroy, &deleteAs<qorp::fielddef>, nullptr, 0},
     {typeId::t_p_hvn_btrVersion, "_p_hvn__btrVersion", releaseKind::destroy, &deleteAs<qorp::btrVersion>, nullptr, 0},
     {typeId::t_p_hvn_btrDate, "_p_hvn__btrDate", releaseKind::destroy, &deleteAs<qorp::btrDate>, nullptr, 0},
     {typeId::t_p_hvn_client_preparedQuery, "_p_hvn__client__preparedQuery", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
-    {typeId::t_p_hvn_client_field, "_p_hvn__client__field", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_client_field, "_p_hvn__client__field", releaseKind::destroy, &deleteAs<qorp::client::field>, nullptr, 0},
     {typeId::t_p_hvn_btrTimeStamp, "_p_hvn__btrTimeStamp", releaseKind::destroy, &deleteAs<qorp::btrTimeStamp>, nullptr, 0},
     {typeId::t_p_hvn_keySegment, "_p_hvn__keySegment", releaseKind::destroy, &deleteAs<qorp::keySegment>, nullptr, 0},
     {typeId::t_p_hvn_client_connectParams, "_p_hvn__client__connectParams", releaseKind::destroy, nullptr /* pending */, nullptr, 0},

@@ -4,6 +4,8 @@
 #include "php/runtime/typeTable.h"
 
 #include "db/protocol/qorp/client/dbdef.h"
+#include "db/protocol/qorp/client/fielddefs.h"
+#include "db/protocol/qorp/client/fieldsBase.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "tests/support/scriptedEntry.h"
 #include "tests/support/testTable.h"
@@ -89,15 +91,25 @@ TEST(TypeTable, CastsFollowTheAcceptedTypes)
     }
 }
 
-TEST(TypeTable, DbdefIsAdjustedToItsTableHandle)
+// Only the address arithmetic of the casts is used: no object is made.
+template <class Derived, class Base>
+void expectAdjusted(typeId expected, typeId given)
+{
+    alignas(Derived) unsigned char storage[sizeof(Derived)];
+    Derived* object = reinterpret_cast<Derived*>(storage);
+    void* p = object;
+    ASSERT_TRUE(castTo(expected, given, &p));
+    EXPECT_EQ(p, static_cast<Base*>(object)) << descriptor(expected).name;
+}
+
+TEST(TypeTable, DerivedObjectsAreAdjustedToTheirBase)
 {
     namespace client = hvn::db::protocol::qorp::client;
-    // Only the address arithmetic of the cast is used: no object is made.
-    alignas(client::dbdef) unsigned char storage[sizeof(client::dbdef)];
-    client::dbdef* def = reinterpret_cast<client::dbdef*>(storage);
-    void* p = def;
-    ASSERT_TRUE(castTo(typeId::t_p_hvn_client_nstable, typeId::t_p_hvn_client_dbdef, &p));
-    EXPECT_EQ(p, static_cast<client::nstable*>(def));
+    expectAdjusted<client::dbdef, client::nstable>(typeId::t_p_hvn_client_nstable, typeId::t_p_hvn_client_dbdef);
+    expectAdjusted<client::fielddefs, client::fieldShare>(typeId::t_p_hvn_client_fieldShare,
+                                                          typeId::t_p_hvn_client_fielddefs);
+    expectAdjusted<client::fieldsBase, client::refarymem>(typeId::t_p_hvn_client_refarymem,
+                                                          typeId::t_p_hvn_client_fieldsBase);
 }
 
 TEST(TypeTable, QualifiedNamesOfMessages)
