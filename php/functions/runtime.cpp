@@ -7,6 +7,8 @@
 #include "db/protocol/qorp/btrVersion.h"
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/client/nstable.h"
+#include "db/protocol/qorp/client/query.h"
+#include "db/protocol/qorp/fieldComp.h"
 #include "db/protocol/qorp/fieldTypes.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/keydef.h"

@@ -265,14 +265,26 @@ const ft_mydecimal = UNKNOWN;
  * @cvalue ft_nullindicator
  */
 const ft_nullindicator = UNKNOWN;
-/** @var int */
-const CMPLOGICAL_VAR_COMP_ALL = 16;
-/** @var int */
-const CMPLOGICAL_CMPACS = 32;
-/** @var int */
-const CMPLOGICAL_FIELD = 64;
-/** @var int */
-const CMPLOGICAL_CASEINSENSITIVE = 128;
+/**
+ * @var int
+ * @cvalue CMPLOGICAL_VAR_COMP_ALL
+ */
+const CMPLOGICAL_VAR_COMP_ALL = UNKNOWN;
+/**
+ * @var int
+ * @cvalue CMPLOGICAL_CMPACS
+ */
+const CMPLOGICAL_CMPACS = UNKNOWN;
+/**
+ * @var int
+ * @cvalue CMPLOGICAL_FIELD
+ */
+const CMPLOGICAL_FIELD = UNKNOWN;
+/**
+ * @var int
+ * @cvalue CMPLOGICAL_CASEINSENSITIVE
+ */
+const CMPLOGICAL_CASEINSENSITIVE = UNKNOWN;
 /**
  * @var int
  * @cvalue LOCK_BIAS_DEFAULT
@@ -1032,32 +1044,71 @@ const TIMESTAMP_ALWAYS = UNKNOWN;
  * @cvalue TIMESTAMP_VALUE_CONTROL
  */
 const TIMESTAMP_VALUE_CONTROL = UNKNOWN;
-/** @var int */
-const eCend = 0;
-/** @var int */
-const eCand = 1;
-/** @var int */
-const eCor = 2;
-/** @var int */
-const eEqual = 1;
-/** @var int */
-const eGreater = 2;
-/** @var int */
-const eLess = 3;
-/** @var int */
-const eNotEq = 4;
-/** @var int */
-const eGreaterEq = 5;
-/** @var int */
-const eLessEq = 6;
-/** @var int */
-const eBitAnd = 8;
-/** @var int */
-const eNotBitAnd = 9;
-/** @var int */
-const eIsNull = 10;
-/** @var int */
-const eIsNotNull = 11;
+/**
+ * @var int
+ * @cvalue eCend
+ */
+const eCend = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eCand
+ */
+const eCand = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eCor
+ */
+const eCor = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eEqual
+ */
+const eEqual = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eGreater
+ */
+const eGreater = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eLess
+ */
+const eLess = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eNotEq
+ */
+const eNotEq = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eGreaterEq
+ */
+const eGreaterEq = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eLessEq
+ */
+const eLessEq = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eBitAnd
+ */
+const eBitAnd = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eNotBitAnd
+ */
+const eNotBitAnd = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eIsNull
+ */
+const eIsNull = UNKNOWN;
+/**
+ * @var int
+ * @cvalue eIsNotNull
+ */
+const eIsNotNull = UNKNOWN;
 /**
  * @var int
  * @cvalue nstable::changeCurrentCc
@@ -1122,12 +1173,21 @@ const eDecimals = UNKNOWN;
 const table_clearNull = 0;
 /** @var int */
 const table_defaultNull = 1;
-/** @var int */
-const queryBase_none = 0;
-/** @var int */
-const queryBase_joinHasOneOrHasMany = 1;
-/** @var int */
-const queryBase_combineCondition = 2;
+/**
+ * @var int
+ * @cvalue queryBase::none
+ */
+const queryBase_none = UNKNOWN;
+/**
+ * @var int
+ * @cvalue queryBase::joinHasOneOrHasMany
+ */
+const queryBase_joinHasOneOrHasMany = UNKNOWN;
+/**
+ * @var int
+ * @cvalue queryBase::combineCondition
+ */
+const queryBase_combineCondition = UNKNOWN;
 /** @var int */
 const database_CMP_MODE_MYSQL_NULL = 1;
 /** @var int */

@@ -10,6 +10,7 @@
 #include "db/protocol/qorp/client/field.h"
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
+#include "db/protocol/qorp/client/query.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/flags.h"
 #include "db/protocol/qorp/keydef.h"
@@ -53,7 +54,7 @@ const typeCast castsp_hvn_client_fieldShare[] = {
 };
 
 const typeCast castsp_hvn_client_queryBase[] = {
-    {typeId::t_p_hvn_client_query, nullptr},
+    {typeId::t_p_hvn_client_query, &upcast<qorp::client::query, qorp::client::queryBase>},
     {typeId::t_p_hvn_client_recordsetQuery, nullptr},
     {typeId::t_p_hvn_client_groupFuncBase, nullptr},
     {typeId::t_p_hvn_client_sum, nullptr},
@@ -203,7 +204,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_client_min, "_p_hvn__client__min", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_recordsetQuery, "_p_hvn__client__recordsetQuery", releaseKind::release, nullptr /* pending */, castsp_hvn_client_recordsetQuery, std::size(castsp_hvn_client_recordsetQuery)},
     {typeId::t_p_hvn_client_activeTable, "_p_hvn__client__activeTable", releaseKind::release, nullptr /* pending */, nullptr, 0},
-    {typeId::t_p_hvn_client_query, "_p_hvn__client__query", releaseKind::release, nullptr /* pending */, castsp_hvn_client_query, std::size(castsp_hvn_client_query)},
+    {typeId::t_p_hvn_client_query, "_p_hvn__client__query", releaseKind::release, &releaseAs<qorp::client::query>, castsp_hvn_client_query, std::size(castsp_hvn_client_query)},
     {typeId::t_p_hvn_client_connMgr, "_p_hvn__client__connMgr", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_fielddef_tT_64_t, "_p_hvn__fielddef_tT_64_t", releaseKind::destroy, &deleteAs<qorp::fielddef_t_my>, castsp_hvn_fielddef_tT_64_t, std::size(castsp_hvn_fielddef_tT_64_t)},
     {typeId::t_p_hvn_client_pooledDbManager, "_p_hvn__client__pooledDbManager", releaseKind::destroy, nullptr /* pending */, nullptr, 0},

@@ -6,6 +6,7 @@
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
+#include "db/protocol/qorp/client/query.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "tests/support/scriptedEntry.h"
 #include "tests/support/testTable.h"
@@ -110,6 +111,7 @@ TEST(TypeTable, DerivedObjectsAreAdjustedToTheirBase)
                                                           typeId::t_p_hvn_client_fielddefs);
     expectAdjusted<client::fieldsBase, client::refarymem>(typeId::t_p_hvn_client_refarymem,
                                                           typeId::t_p_hvn_client_fieldsBase);
+    expectAdjusted<client::query, client::queryBase>(typeId::t_p_hvn_client_queryBase, typeId::t_p_hvn_client_query);
 }
 
 TEST(TypeTable, QualifiedNamesOfMessages)
