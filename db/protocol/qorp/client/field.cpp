@@ -4,6 +4,7 @@
 
 #include "db/protocol/qorp/btrNumeric.h"
 #include "db/protocol/qorp/client/fielddefs.h"
+#include "db/protocol/qorp/fieldComp.h"
 
 #include <cstring>
 
@@ -152,6 +153,28 @@ int field::nullCompMatch(const field& r, char code) const
     if (r.isNull())
         return 1;
     return 2;
+}
+
+int field::comp(const field& r, char flags) const
+{
+    const int n = nullComp(r, static_cast<char>(flags & 0x0F));
+    if (n < 2)
+        return n;
+    if (!m_fd || !m_ptr || !r.m_fd || !r.m_ptr)
+        return 0;
+    const int sizeBytes = static_cast<int>(prefixBytes()) + blobLenBytes();
+    const compareFunc f = selectCompareFunc(m_fd->type, m_fd->len, static_cast<char>(flags | CMPLOGICAL_FIELD),
+                                            sizeBytes, m_fd->charsetIndex());
+    if (f)
+        return f(reinterpret_cast<const char*>(value()), reinterpret_cast<const char*>(r.value()), r.m_fd->len);
+    if (m_fd->isNumericType())
+    {
+        const double a = getFVdbl(), b = r.getFVdbl();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const unsigned int len = m_fd->len < r.m_fd->len ? m_fd->len : r.m_fd->len;
+    const int c = std::memcmp(value(), r.value(), len);
+    return c ? c : (m_fd->len < r.m_fd->len ? -1 : (m_fd->len > r.m_fd->len ? 1 : 0));
 }
 
 bool field::operator==(const char* s) const

@@ -61,6 +61,12 @@ public:
     /// Nullable fields only; a view of a missing record stays null.
     void setNull(bool v);
 
+    /// Orders this field against another of the same layout under the
+    /// comparison byte `flags` (operator in bits 0 to 3): below 0, 0 or above
+    /// 0; nulls first, two nulls equal.  Types without a raw compare rule are
+    /// ordered by their numeric value or, for other types, by their bytes.
+    int comp(const field& r, char flags) const;
+
     bool operator==(const char* s) const;
     bool operator!=(const char* s) const { return isNull() || !(*this == s); }
     bool operator==(int v) const { return !isNull() && static_cast<int>(getFV64()) == v; }
