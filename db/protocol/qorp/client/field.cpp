@@ -22,6 +22,12 @@ bool isPrefixed(std::uint8_t t) { return fieldType::hasLenPrefix(t) || t == ft_l
 
 std::uint64_t loadLE(const unsigned char* p, unsigned int n)
 {
+    if (n == 8)
+    {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
     std::uint64_t v = 0;
     for (unsigned int i = n; i-- > 0;)
         v = (v << 8) | p[i];
@@ -35,47 +41,6 @@ void storeLE(unsigned char* p, unsigned int n, std::uint64_t v)
 }
 
 }  // namespace
-
-field::field() : m_fd(nullptr), m_ptr(nullptr), m_fds(nullptr), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0) {}
-
-field::field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord)
-    : m_fd(&fd), m_ptr(ptr), m_fds(fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0)
-{
-    if (missingRecord)
-    {
-        m_constByte = 0xFF;
-        m_nullPtr = &m_constByte;
-        m_nullMask = 1;
-    }
-}
-
-field::field(const field& r)
-    : m_fd(r.m_fd), m_ptr(r.m_ptr), m_fds(r.m_fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(r.m_constByte)
-{
-    if (r.m_nullPtr == &r.m_constByte)
-    {
-        m_nullPtr = &m_constByte;
-        m_nullMask = r.m_nullMask;
-    }
-}
-
-field& field::operator=(const field& r)
-{
-    if (this == &r)
-        return *this;
-    m_fd = r.m_fd;
-    m_ptr = r.m_ptr;
-    m_fds = r.m_fds;
-    m_constByte = r.m_constByte;
-    m_nullPtr = nullptr;
-    m_nullMask = 0;
-    if (r.m_nullPtr == &r.m_constByte)
-    {
-        m_nullPtr = &m_constByte;
-        m_nullMask = r.m_nullMask;
-    }
-    return *this;
-}
 
 void* field::ptr() const { return m_fd && m_ptr ? value() : nullptr; }
 

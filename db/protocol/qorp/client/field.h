@@ -31,12 +31,35 @@ class field
 {
 public:
     /// A view of nothing: it may be assigned to; getters give "", 0, NULL.
-    field();
+    field() : m_fd(nullptr), m_ptr(nullptr), m_fds(nullptr), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0) {}
     /// missingRecord: the view stands for a record that was not found and
     /// reads as null, whatever the bytes hold.
-    field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord = false);
-    field(const field& r);
-    field& operator=(const field& r);
+    field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord = false)
+        : m_fd(&fd), m_ptr(ptr), m_fds(fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0)
+    {
+        if (missingRecord)
+        {
+            m_constByte = 0xFF;
+            m_nullPtr = &m_constByte;
+            m_nullMask = 1;
+        }
+    }
+    field(const field& r)
+        : m_fd(r.m_fd), m_ptr(r.m_ptr), m_fds(r.m_fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(r.m_constByte)
+    {
+        copyMissing(r);
+    }
+    field& operator=(const field& r)
+    {
+        m_fd = r.m_fd;
+        m_ptr = r.m_ptr;
+        m_fds = r.m_fds;
+        m_constByte = r.m_constByte;
+        m_nullPtr = nullptr;
+        m_nullMask = 0;
+        copyMissing(r);
+        return *this;
+    }
 
     const fielddef* def() const { return m_fd; }
     unsigned char type() const { return m_fd ? m_fd->type : static_cast<unsigned char>(ft_integer); }
@@ -152,6 +175,15 @@ private:
     void markUpdated();
 
     // --- nulls, comparison, filters
+    /// A copy of a view of a missing record reads null too.
+    void copyMissing(const field& r)
+    {
+        if (r.m_nullPtr == &r.m_constByte)
+        {
+            m_nullPtr = &m_constByte;
+            m_nullMask = r.m_nullMask;
+        }
+    }
     void nullPtrCache() const;
     void* nullPtr() const;
     int nullComp(char code) const;
