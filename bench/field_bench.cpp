@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace hvn {
-namespace db {
-namespace protocol {
-namespace qorp {
-namespace client {
+namespace hvn::db::protocol::qorp::client {
 
 // The typed setters are the library's own: the bench fills records as a
 // record class of the library would.
@@ -29,11 +25,7 @@ struct fieldAccess
     static void setFV(field& f, double v) { f.setFV(v); }
 };
 
-}  // namespace client
-}  // namespace qorp
-}  // namespace protocol
-}  // namespace db
-}  // namespace hvn
+}  // namespace hvn::db::protocol::qorp::client
 
 using namespace hvn::db::protocol::qorp;
 using namespace hvn::db::protocol::qorp::client;
