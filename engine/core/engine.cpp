@@ -60,7 +60,7 @@ Engine::Engine() : m_impl(new Impl) {}
 Engine::~Engine() = default;
 
 short Engine::call(SessionId session, unsigned short op, void* posblk, void* data, unsigned int* datalen,
-                   void* keybuf, unsigned short keylen, char keynum, const unsigned char* clientId)
+                   void* keybuf, unsigned short keylen, char keynum, const unsigned char* clientId, bool* replied)
 {
     Request r;
     r.session = session;
@@ -72,11 +72,16 @@ short Engine::call(SessionId session, unsigned short op, void* posblk, void* dat
     r.keylen = keylen;
     r.keynum = static_cast<signed char>(keynum);
     r.clientId = clientId;
+    if (replied)
+        *replied = false;
     try {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         if (!m_impl->sessions.count(session))
             return status::FILE_NOT_OPEN;
-        return m_impl->dispatch(r);
+        const short st = m_impl->dispatch(r);
+        if (replied)
+            *replied = r.lengthSet;
+        return st;
     } catch (...) {
         // Memory exhaustion and the like: reported, never thrown to C callers.
         return status::IO_ERROR;

@@ -46,10 +46,12 @@ public:
     ///  keylen   key buffer length
     ///  keynum   key number, or the open / create mode
     ///  clientId 16-byte client identifier, or NULL for the session's default
+    ///  replied  when given: whether the engine wrote a reply length (false:
+    ///           *datalen is as the caller gave it)
     /// Returns the status; never throws.
     short call(SessionId session, unsigned short op, void* posblk, void* data,
                unsigned int* datalen, void* keybuf, unsigned short keylen,
-               char keynum, const unsigned char* clientId);
+               char keynum, const unsigned char* clientId, bool* replied = nullptr);
 
     /// Makes a new session (never DEFAULT_SESSION).
     SessionId openSession();
