@@ -143,8 +143,8 @@ void CallHandler::setReply(const void* p, std::size_t n)
 
 short CallHandler::run(const Step& s)
 {
-    // A locked record is tried again until the lock-wait timeout: the core
-    // answers at once, and only this connection waits.
+    // A locked record or file is tried again when its lock is released, up
+    // to the lock-wait timeout; only this connection waits.
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
@@ -153,8 +153,12 @@ short CallHandler::run(const Step& s)
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
             std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
             return st;
+        const int woken = m_engine.awaitRelease(m_session, deadline);
+        if (woken < 0)
+            return st;
         std::memcpy(m_posblk, before, sizeof before);
-        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
+        if (woken > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
     }
 }
 

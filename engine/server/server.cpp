@@ -55,6 +55,9 @@ void Server::run(const std::atomic<bool>& stop)
         reap(false);
     }
     m_listener.close();
+    // Lock waiters answer now; their transactions roll back as their
+    // sessions close.
+    m_ctx.engine.interruptWaits();
     reap(true);
 }
 
