@@ -47,6 +47,7 @@ constexpr int COMMITTED = 100;            // committed inserts per round
 constexpr std::uint32_t SEED = 20240613;
 
 int g_rounds = 5;
+std::string g_only;  // runs only the measurements whose names hold it (profiling)
 fs::path g_dir;
 
 double wallNow()
@@ -436,6 +437,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--only=", 7) == 0)
+            g_only = argv[i] + 7;
     g_dir = fs::temp_directory_path() / ("qvengine-bench-" + std::to_string(::getpid()));
     fs::create_directories(g_dir);
     int result = 0;
@@ -450,6 +453,8 @@ int main(int argc, char** argv)
         }
         for (int round = 0; round < g_rounds && !result; ++round)
             for (Measurement& x : m) {
+                if (x.name.find(g_only) == std::string::npos)
+                    continue;
                 const Sample s = x.run();
                 x.failed = x.failed || !s.ok;
                 x.rates.push_back(s.rate);
@@ -457,6 +462,8 @@ int main(int argc, char** argv)
             }
         std::map<std::string, double> rate;
         for (const Measurement& x : m) {
+            if (x.rates.empty())
+                continue;
             rate[x.name] = median(x.rates);
             std::printf("RESULT %-40s %12.0f rows/s wall  %12.0f rows/s cpu  (median of %zu, min %.0f, max %.0f)%s\n",
                         x.name.c_str(), rate[x.name], median(x.cpuRates), x.rates.size(),

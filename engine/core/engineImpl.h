@@ -53,9 +53,24 @@ struct Attached {
     std::uint64_t checkedSerial = 0;  // transaction serial of the last check
     std::uint64_t touchedSerial = 0;  // transaction serial of the last use
     std::map<int, std::unique_ptr<Stmt>> stmts;  // shared one-shot statements
+    // The next sequence of each duplicate chain written in the SQL
+    // transaction `sequenceSerial` (key number byte + key bytes): while the
+    // transaction lasts no other connection can commit to the file.
+    std::unordered_map<std::string, std::uint64_t> nextSequence;
+    std::uint64_t sequenceSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
-    void dropStatements() { stmts.clear(); }
+    /// The statement `id` when it is prepared already, else NULL.
+    Stmt* cached(int id) const
+    {
+        auto it = stmts.find(id);
+        return it == stmts.end() ? nullptr : it->second.get();
+    }
+    void dropStatements()
+    {
+        stmts.clear();
+        nextSequence.clear();
+    }
 };
 
 struct Client {
@@ -74,6 +89,14 @@ struct Client {
     std::set<SharedFile*> written;  // files written in the user transaction
     // Destroyed after the connection is closed, which detaches the copies.
     std::unique_ptr<Snapshot> snapshot;
+
+    /// Transaction control on the connection, each statement prepared once.
+    /// The savepoint nests: its rollback and release take the innermost.
+    enum Control { BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, ROLLBACK_TO, CONTROLS };
+    std::array<std::unique_ptr<Stmt>, CONTROLS> control;
+    /// Runs one of them; SQLITE_OK or the SQLite code of the failure.
+    int run(Control which);
+    void closeConnection();
 
     ~Client();
 };
@@ -141,6 +164,7 @@ struct Engine::Impl {
     // calling does not keep other processes from committing.
     std::thread reaper;
     std::condition_variable reaperWake;
+    bool reaperIdle = false;  // waiting for a read scope to begin
     bool stopping = false;
 
     // Committed changes (the replication position); with a file, the count
@@ -194,6 +218,8 @@ struct Engine::Impl {
     /// After a write: record `id` becomes current in key `k`, its key image
     /// written to the caller.
     void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id);
+    /// The same for the record just written: `data` and `dup` are its stored form.
+    void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id, std::string data, const std::string& dup);
 
     // the operations
     short opOpen(Request& r);
@@ -235,7 +261,9 @@ struct Engine::Impl {
     short readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup);
     short lockFor(Handle& h, std::int64_t id, unsigned bias);
     short currentEntry(Handle& h, const Key& key, std::string& entry);
-    short writeBody(Handle& h, std::string& record, std::int64_t& id);
+    /// Inserts `record` (its auto-increment values filled in): its position
+    /// in `id` and its duplicate sequences (the record's dup column) in `dup`.
+    short writeBody(Handle& h, std::string& record, std::int64_t& id, std::string& dup);
     /// The handle's current record, as long as nobody changed it since this
     /// handle read or wrote it (8 when gone, 80 when changed).
     short readUnchanged(Handle& h, std::string& old, std::string& dup);

@@ -9,6 +9,7 @@
 namespace hvn {
 namespace engine {
 
+
 short writeImage(const FileSpec& spec, const unsigned char* p, std::size_t n, std::string& out)
 {
     if (spec.definition)
@@ -37,8 +38,13 @@ std::string keyPart(const Key& k, const std::string& entry)
     return k.duplicates() ? entry.substr(0, entry.size() - DUPLICATE_SEQUENCE_LENGTH) : entry;
 }
 
-// The next sequence of a duplicate chain: one past its last entry.
-short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
+namespace {
+
+/// Chains a transaction remembers at most; past it they are read again.
+constexpr std::size_t KEPT_SEQUENCES = 1u << 18;
+
+/// One past the last entry of the chain in the file.
+short lastSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
 {
     Stmt* s = keyStmt(c, a, k.number, K_LAST_BELOW);
     if (!s)
@@ -57,6 +63,32 @@ short nextSequence(Client& c, Attached& a, const Key& k, const std::string& pref
     return status::SUCCESS;
 }
 
+}  // namespace
+
+// The next sequence of a duplicate chain: one past its last entry, read once
+// in an SQL transaction and counted on from there.  A sequence a rolled-back
+// savepoint used is not used again: a chain only needs rising sequences.
+short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
+{
+    if (a.sequenceSerial != c.serial) {
+        a.nextSequence.clear();
+        a.sequenceSerial = c.serial;
+    }
+    std::string chain(1, static_cast<char>(k.number));
+    chain += prefix;
+    auto kept = a.nextSequence.find(chain);
+    if (kept != a.nextSequence.end()) {
+        seq = kept->second++;
+        return status::SUCCESS;
+    }
+    short st = lastSequence(c, a, k, prefix, seq);
+    if (st != status::SUCCESS)
+        return st;
+    if (a.nextSequence.size() >= KEPT_SEQUENCES)
+        a.nextSequence.clear();
+    a.nextSequence.emplace(std::move(chain), seq + 1);
+    return status::SUCCESS;
+}
 
 short insertEntry(Client& c, Attached& a, const Key& k, const std::string& entry, std::int64_t id)
 {

@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t MAX_POSITION = 0xFFFFFFFFll;  // bookmarks are 4 bytes
 }  // namespace
 
-short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
+short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, std::string& dup)
 {
     Client& c = *h.client;
     Attached& a = *h.att;
@@ -49,7 +49,7 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
         }
         writeAutoIncrement(*seg, top + 1, reinterpret_cast<unsigned char*>(&record[0]) + seg->position);
     }
-    std::string dup;
+    dup.clear();
     std::vector<std::pair<const Key*, std::string>> entries;
     for (const Key& k : a.meta.spec.keys) {
         std::string entry;
@@ -93,11 +93,12 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
         (st = requestKey(r, a, true, true, k)) != status::SUCCESS)
         return st;
     std::int64_t id = 0;
+    std::string dup;
     st = runWrite(*h.client, a, [&]() {
         // The keys may have changed since the checks above (another client).
         if (r.keynum >= 0 && !(k = a.meta.spec.key(r.keynum)))
             return status::INVALID_KEYNUM;
-        return writeBody(h, record, id);
+        return writeBody(h, record, id, dup);
     });
     if (st != status::SUCCESS)
         return st;
@@ -110,16 +111,22 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
             r.setDataLength(back);
     }
     if (k)
-        settleOn(r, h, *k, id);
+        settleOn(r, h, *k, id, record, dup);
     return status::SUCCESS;
 }
 
 void Engine::Impl::settleOn(Request& r, Handle& h, const Key& k, std::int64_t id)
 {
     // Read back for the sequence of a duplicate entry.
-    std::string data, dup, entry;
-    if (readRecord(h, id, data, dup) != status::SUCCESS)
-        return;
+    std::string data, dup;
+    if (readRecord(h, id, data, dup) == status::SUCCESS)
+        settleOn(r, h, k, id, data, dup);
+}
+
+void Engine::Impl::settleOn(Request& r, Handle& h, const Key& k, std::int64_t id, std::string data,
+                            const std::string& dup)
+{
+    std::string entry;
     h.dropCursor();
     h.recordHash = imageHash(data.data(), data.size());
     data.resize(std::max<std::size_t>(data.size(), h.att->meta.spec.recordLength), '\0');
@@ -159,17 +166,21 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     std::uint16_t inserted = 0;
     short failure = status::SUCCESS;
     std::int64_t last = 0;
+    std::string lastRecord, lastDup;
     st = runWrite(*h.client, a, [&]() -> short {
         Client& c = *h.client;
         for (auto& p : places) {
-            std::string record;
+            std::string record, dup;
             short s = writeImage(a.meta.spec, r.data + p.first, p.second, record);
+            std::int64_t id = 0;
             if (s == status::SUCCESS) {
-                execSql(c.db, "SAVEPOINT x");
-                s = writeBody(h, record, last);
+                // A failed record takes back only its own changes.
+                if (c.run(Client::SAVEPOINT) != SQLITE_OK)
+                    return status::IO_ERROR;
+                s = writeBody(h, record, id, dup);
                 if (s != status::SUCCESS)
-                    execSql(c.db, "ROLLBACK TO x");
-                execSql(c.db, "RELEASE x");
+                    c.run(Client::ROLLBACK_TO);
+                c.run(Client::RELEASE);
             }
             if (s != status::SUCCESS) {
                 failure = s;
@@ -180,6 +191,9 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
             const std::size_t back = replyLength(a.meta.spec, record.size());
             if (back <= p.second)
                 std::memcpy(r.data + p.first, record.data(), back);
+            last = id;
+            lastRecord.swap(record);
+            lastDup.swap(dup);
             ++inserted;
         }
         return status::SUCCESS;
@@ -191,7 +205,7 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     r.reply(&inserted, sizeof inserted);
     const Key* k = a.meta.spec.key(r.keynum);
     if (inserted && r.keynum >= 0 && k)
-        settleOn(r, h, *k, last);
+        settleOn(r, h, *k, last, lastRecord, lastDup);
     return st;
 }
 

@@ -10,6 +10,9 @@ namespace engine {
 
 Stmt* fileStmt(Client& c, Attached& a, int id)
 {
+    // The SQL text is built only to prepare a statement.
+    if (Stmt* kept = a.cached(id))
+        return kept;
     const std::string& s = a.schema;
     switch (id) {
     case S_GET_RECORD: return a.stmt(c.db, id, "SELECT data, dup FROM " + s + ".rec WHERE id=?1");
@@ -23,8 +26,10 @@ Stmt* fileStmt(Client& c, Attached& a, int id)
 
 Stmt* keyStmt(Client& c, Attached& a, int key, int which)
 {
-    const std::string t = indexTable(a.schema, key);
     const int id = S_KEY_BASE + 16 * key + which;
+    if (Stmt* kept = a.cached(id))
+        return kept;
+    const std::string t = indexTable(a.schema, key);
     switch (which) {
     case K_INSERT: return a.stmt(c.db, id, "INSERT INTO " + t + "(e,id) VALUES(?1,?2)");
     case K_DELETE: return a.stmt(c.db, id, "DELETE FROM " + t + " WHERE e=?1");

@@ -37,15 +37,15 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
         if (commit) {
             for (SharedFile* f : c.written)
                 endScopesOn(f, &c);
-            int rc = execSql(c.db, "COMMIT");
+            int rc = c.run(Client::COMMIT);
             if (rc != SQLITE_OK) {
                 st = statusFromSqlite(rc);
-                execSql(c.db, "ROLLBACK");
+                c.run(Client::ROLLBACK);
             } else if (!c.written.empty()) {
                 noteCommit();
             }
         } else {
-            execSql(c.db, "ROLLBACK");
+            c.run(Client::ROLLBACK);
         }
     }
     for (SharedFile* f : c.written)
@@ -83,12 +83,12 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     if (c.userTxn) {
         if ((st = enter(c, a)) != status::SUCCESS)
             return st;
-        if (execSql(c.db, "SAVEPOINT w") != SQLITE_OK)
+        if (c.run(Client::SAVEPOINT) != SQLITE_OK)
             return status::IO_ERROR;
         st = body();
         if (st != status::SUCCESS)
-            execSql(c.db, "ROLLBACK TO w");
-        execSql(c.db, "RELEASE w");
+            c.run(Client::ROLLBACK_TO);
+        c.run(Client::RELEASE);
         c.written.insert(f);
         f->bump();
         return st;
@@ -96,7 +96,7 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     endScope(c);
     if ((st = connect(c, a)) != status::SUCCESS)
         return st;
-    int rc = execSql(c.db, "BEGIN");
+    int rc = c.run(Client::BEGIN);
     if (rc != SQLITE_OK)
         return statusFromSqlite(rc);
     c.sqlTxn = true;
@@ -106,15 +106,15 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     if (st == status::SUCCESS)
         st = body();
     if (st == status::SUCCESS) {
-        rc = execSql(c.db, "COMMIT");
+        rc = c.run(Client::COMMIT);
         if (rc != SQLITE_OK) {
             st = statusFromSqlite(rc);
-            execSql(c.db, "ROLLBACK");
+            c.run(Client::ROLLBACK);
         } else {
             noteCommit();
         }
     } else {
-        execSql(c.db, "ROLLBACK");
+        c.run(Client::ROLLBACK);
     }
     c.sqlTxn = false;
     f->bump();

@@ -256,3 +256,49 @@ TEST_F(EngineOps, IndexesCanBeAddedAndDropped)
     EXPECT_EQ(walk(13, 7, 1), (std::vector<int>{30, 40, 20, 10}));
     EXPECT_EQ(t.call(12, 2), 6);
 }
+
+TEST_F(EngineOps, DuplicateChainsKeepWriteOrderAcrossTransactionsClientsAndFailedWrites)
+{
+    ClientId other(2);
+    Table t2(fn, &other);
+    ASSERT_EQ(t2.open(path), 0);
+    auto batch = [](std::vector<int> ids) {
+        std::vector<unsigned char> req = le(ids.size(), 2);
+        for (int id : ids) {
+            auto r = rec(id, "b");
+            auto n = le(r.size(), 2);
+            req.insert(req.end(), n.begin(), n.end());
+            req.insert(req.end(), r.begin(), r.end());
+        }
+        return req;
+    };
+    ASSERT_EQ(t.call(19, 0), 0);
+    ASSERT_EQ(t.insert(rec(50, "b")), 0);
+    // the second record repeats key 0: the first stays, the second leaves nothing
+    const auto req = batch({60, 10});
+    EXPECT_EQ(t.call(40, 0, req.data(), static_cast<unsigned>(req.size())), 5);
+    ASSERT_EQ(t.insert(rec(70, "b")), 0);
+    // a record moved into the chain goes to its end
+    ASSERT_EQ(t.seek(5, 0, idKey(40)), 0);
+    ASSERT_EQ(t.update(rec(40, "b")), 0);
+    // the last of the chain deleted, the next insert still goes behind the rest
+    ASSERT_EQ(t.seek(5, 0, idKey(70)), 0);
+    ASSERT_EQ(t.call(4, 0), 0);
+    ASSERT_EQ(t.insert(rec(80, "b")), 0);
+    ASSERT_EQ(t.call(20, 0), 0);
+    // another client writes the chain between this client's transactions
+    // (op 2: insert of that id; 19, 20, 21: begin, end, abort)
+    const std::vector<std::pair<Table*, int>> steps{
+        {&t2, 90}, {&t, 19}, {&t, 100}, {&t, 20}, {&t, 19}, {&t, 110},
+        {&t, 21},  {&t2, 120}, {&t, 19}, {&t, 130}, {&t, 20}};
+    for (const auto& s : steps)
+        ASSERT_EQ(s.second < 50 ? s.first->call(static_cast<unsigned short>(s.second), 0)
+                                : s.first->insert(rec(s.second, "b")),
+                  0)
+            << s.second;
+
+    const std::vector<int> order{20, 10, 30, 50, 60, 40, 80, 90, 100, 120, 130};
+    EXPECT_EQ(walk(12, 6, 1), order);
+    EXPECT_EQ(walk(13, 7, 1), std::vector<int>(order.rbegin(), order.rend()));
+    t2.close();
+}
