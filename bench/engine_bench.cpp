@@ -371,14 +371,14 @@ std::vector<Measurement> measurements(ReadFiles& rf, Sizes& sizes, bool& failedS
         sqlite3_finalize(s);
         return ok;
     };
-    add("sqlite_pk_lookup_autocommit", [=]() {
-                     bool failed = false;
-                     Sample s = timed(LOOKUPS, [&] { return sqliteLookups(false); }, failed);
-                     return s;
-                 });
     add("sqlite_pk_lookup_in_transaction", [=]() {
                      bool failed = false;
                      Sample s = timed(LOOKUPS, [&] { return sqliteLookups(true); }, failed);
+                     return s;
+                 });
+    add("sqlite_pk_lookup_autocommit", [=]() {
+                     bool failed = false;
+                     Sample s = timed(LOOKUPS, [&] { return sqliteLookups(false); }, failed);
                      lookupAt = (lookupAt + LOOKUPS) % RECORDS;
                      return s;
                  });
@@ -460,40 +460,47 @@ int main(int argc, char** argv)
                 x.rates.push_back(s.rate);
                 x.cpuRates.push_back(s.cpuRate);
             }
-        std::map<std::string, double> rate;
+        std::map<std::string, const std::vector<double>*> rates;
         for (const Measurement& x : m) {
             if (x.rates.empty())
                 continue;
-            rate[x.name] = median(x.rates);
+            rates[x.name] = &x.rates;
             std::printf("RESULT %-40s %12.0f rows/s wall  %12.0f rows/s cpu  (median of %zu, min %.0f, max %.0f)%s\n",
-                        x.name.c_str(), rate[x.name], median(x.cpuRates), x.rates.size(),
-                        x.rates.empty() ? 0.0 : *std::min_element(x.rates.begin(), x.rates.end()),
-                        x.rates.empty() ? 0.0 : *std::max_element(x.rates.begin(), x.rates.end()),
-                        x.failed ? "  FAILED" : "");
+                        x.name.c_str(), median(x.rates), median(x.cpuRates), x.rates.size(),
+                        *std::min_element(x.rates.begin(), x.rates.end()),
+                        *std::max_element(x.rates.begin(), x.rates.end()), x.failed ? "  FAILED" : "");
         }
-        const double eb = median(sizes.engine), xb = median(sizes.extended), sb = median(sizes.sqlite);
-        std::printf("RESULT %-40s %12.1f bytes/record\n", "engine_file_size", eb);
-        std::printf("RESULT %-40s %12.1f bytes/record\n", "engine_file_size_extended", xb);
-        std::printf("RESULT %-40s %12.1f bytes/record\n", "sqlite_file_size", sb);
-        auto ratio = [&](const char* what, double a, double b, const char* target) {
-            std::printf("RATIO  %-56s %6.2f  (target %s)\n", what, b > 0 ? a / b : 0.0, target);
+        std::printf("RESULT %-40s %12.1f bytes/record\n", "engine_file_size", median(sizes.engine));
+        std::printf("RESULT %-40s %12.1f bytes/record\n", "engine_file_size_extended", median(sizes.extended));
+        std::printf("RESULT %-40s %12.1f bytes/record\n", "sqlite_file_size", median(sizes.sqlite));
+        // A ratio is the median of the ratios of each round: the two figures
+        // of one round were measured close together, on the same machine load.
+        auto ratio = [](const char* what, const std::vector<double>* a, const std::vector<double>* b,
+                        const char* target) {
+            std::vector<double> r;
+            for (std::size_t i = 0; a && b && i < a->size() && i < b->size(); ++i)
+                if ((*b)[i] > 0)
+                    r.push_back((*a)[i] / (*b)[i]);
+            if (!r.empty())
+                std::printf("RATIO  %-56s %6.2f  (target %s; rounds %.2f to %.2f)\n", what, median(r), target,
+                            *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
         };
-        ratio("insert in transaction / sqlite in transaction", rate["engine_insert_in_transaction"],
-              rate["sqlite_insert_in_transaction"], ">= 0.6");
-        ratio("insert extended / engine single inserts", rate["engine_insert_extended_in_transaction"],
-              rate["engine_insert_in_transaction"], ">= 1.5");
-        ratio("insert extended / sqlite in transaction", rate["engine_insert_extended_in_transaction"],
-              rate["sqlite_insert_in_transaction"], ">= 0.8");
-        ratio("insert committed / sqlite autocommit", rate["engine_insert_committed"],
-              rate["sqlite_insert_autocommit"], ">= 0.9");
-        ratio("get equal / sqlite lookup in read transaction", rate["engine_get_equal"],
-              rate["sqlite_pk_lookup_in_transaction"], ">= 1.0");
-        ratio("get equal / sqlite lookup autocommit", rate["engine_get_equal"],
-              rate["sqlite_pk_lookup_autocommit"], "none");
-        ratio("get next / sqlite index cursor", rate["engine_get_next_key1"], rate["sqlite_index_cursor"],
+        ratio("insert in transaction / sqlite in transaction", rates["engine_insert_in_transaction"],
+              rates["sqlite_insert_in_transaction"], ">= 0.6");
+        ratio("insert extended / engine single inserts", rates["engine_insert_extended_in_transaction"],
+              rates["engine_insert_in_transaction"], ">= 1.5");
+        ratio("insert extended / sqlite in transaction", rates["engine_insert_extended_in_transaction"],
+              rates["sqlite_insert_in_transaction"], ">= 0.8");
+        ratio("insert committed / sqlite autocommit", rates["engine_insert_committed"],
+              rates["sqlite_insert_autocommit"], ">= 0.9");
+        ratio("get equal / sqlite lookup in read transaction", rates["engine_get_equal"],
+              rates["sqlite_pk_lookup_in_transaction"], ">= 1.0");
+        ratio("get equal / sqlite lookup autocommit", rates["engine_get_equal"],
+              rates["sqlite_pk_lookup_autocommit"], "none");
+        ratio("get next / sqlite index cursor", rates["engine_get_next_key1"], rates["sqlite_index_cursor"],
               "none");
-        ratio("step next / sqlite table scan", rate["engine_step_next"], rate["sqlite_table_scan"], "none");
-        ratio("file bytes per record / sqlite", eb, sb, "<= 1.25");
+        ratio("step next / sqlite table scan", rates["engine_step_next"], rates["sqlite_table_scan"], "none");
+        ratio("file bytes per record / sqlite", &sizes.engine, &sizes.sqlite, "<= 1.25");
     }
     fs::remove_all(g_dir);
     std::fflush(stdout);

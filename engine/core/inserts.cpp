@@ -166,38 +166,51 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     std::uint16_t inserted = 0;
     short failure = status::SUCCESS;
     std::int64_t last = 0;
-    std::string lastRecord, lastDup;
-    st = runWrite(*h.client, a, [&]() -> short {
-        Client& c = *h.client;
-        for (auto& p : places) {
-            std::string record, dup;
-            short s = writeImage(a.meta.spec, r.data + p.first, p.second, record);
-            std::int64_t id = 0;
-            if (s == status::SUCCESS) {
-                // A failed record takes back only its own changes.
-                if (c.run(Client::SAVEPOINT) != SQLITE_OK)
-                    return status::IO_ERROR;
-                s = writeBody(h, record, id, dup);
-                if (s != status::SUCCESS)
-                    c.run(Client::ROLLBACK_TO);
-                c.run(Client::RELEASE);
-            }
-            if (s != status::SUCCESS) {
-                failure = s;
-                break;
-            }
-            // The stored form goes back only into the record's own place:
-            // a packed image is shorter than what it unpacks to.
-            const std::size_t back = replyLength(a.meta.spec, record.size());
-            if (back <= p.second)
-                std::memcpy(r.data + p.first, record.data(), back);
-            last = id;
-            lastRecord.swap(record);
-            lastDup.swap(dup);
+    std::string lastDup;
+    std::vector<std::string> stored(places.size());
+    // Writes records [0, end) and stops at the first that fails: its status,
+    // and in `inserted` the count written.
+    auto writeAll = [&](std::size_t end) -> short {
+        inserted = 0;
+        for (std::size_t i = 0; i < end; ++i) {
+            std::string& record = stored[i];
+            short s = writeImage(a.meta.spec, r.data + places[i].first, places[i].second, record);
+            if (s == status::SUCCESS)
+                s = writeBody(h, record, last, lastDup);
+            if (s != status::SUCCESS)
+                return s;
             ++inserted;
         }
         return status::SUCCESS;
+    };
+    st = runWrite(*h.client, a, [&]() -> short {
+        Client& c = *h.client;
+        // One savepoint for the request, not one per record: when a record
+        // fails, the request is taken back and the records before it are
+        // written again, so that they stay and the failed one leaves nothing.
+        if (c.run(Client::SAVEPOINT) != SQLITE_OK)
+            return status::IO_ERROR;
+        failure = writeAll(places.size());
+        if (failure != status::SUCCESS) {
+            const std::size_t good = inserted;
+            c.run(Client::ROLLBACK_TO);
+            const short again = writeAll(good);
+            if (again != status::SUCCESS) {
+                c.run(Client::ROLLBACK_TO);
+                c.run(Client::RELEASE);
+                return again;
+            }
+        }
+        c.run(Client::RELEASE);
+        return status::SUCCESS;
     });
+    // The stored forms (auto-increment values filled in) go back only into
+    // each record's own place: a packed image is shorter than what it unpacks to.
+    for (std::size_t i = 0; st == status::SUCCESS && i < inserted; ++i) {
+        const std::size_t back = replyLength(a.meta.spec, stored[i].size());
+        if (back <= places[i].second)
+            std::memcpy(r.data + places[i].first, stored[i].data(), back);
+    }
     if (st != status::SUCCESS)
         inserted = 0;
     else
@@ -205,7 +218,7 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     r.reply(&inserted, sizeof inserted);
     const Key* k = a.meta.spec.key(r.keynum);
     if (inserted && r.keynum >= 0 && k)
-        settleOn(r, h, *k, last, lastRecord, lastDup);
+        settleOn(r, h, *k, last, stored[inserted - 1], lastDup);
     return st;
 }
 
