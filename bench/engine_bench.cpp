@@ -48,6 +48,13 @@ constexpr std::uint32_t SEED = 20240613;
 
 int g_rounds = 5;
 std::string g_only;  // runs only the measurements whose names hold it (profiling)
+bool g_keep = false;  // keeps the files for a look at their pages
+
+void removeFile(const std::string& path)
+{
+    if (!g_keep)
+        fs::remove(path);
+}
 fs::path g_dir;
 
 double wallNow()
@@ -138,7 +145,7 @@ struct EngineFile {
     {
         if (open)
             call(1, nullptr, 0, nullptr, 0);
-        fs::remove(path);
+        removeFile(path);
     }
 
     bool begin() { return call(19, nullptr, 0, nullptr, 0) == 0; }
@@ -190,7 +197,7 @@ struct SqliteFile {
     {
         sqlite3_finalize(ins);
         sqlite3_close(db);
-        fs::remove(path);
+        removeFile(path);
     }
 
     bool insert(std::int32_t id)
@@ -439,6 +446,8 @@ int main(int argc, char** argv)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--only=", 7) == 0)
             g_only = argv[i] + 7;
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            g_keep = true;
     g_dir = fs::temp_directory_path() / ("qvengine-bench-" + std::to_string(::getpid()));
     fs::create_directories(g_dir);
     int result = 0;
@@ -502,7 +511,10 @@ int main(int argc, char** argv)
         ratio("step next / sqlite table scan", rates["engine_step_next"], rates["sqlite_table_scan"], "none");
         ratio("file bytes per record / sqlite", &sizes.engine, &sizes.sqlite, "<= 1.25");
     }
-    fs::remove_all(g_dir);
+    if (g_keep)
+        std::printf("files kept in %s\n", g_dir.c_str());
+    else
+        fs::remove_all(g_dir);
     std::fflush(stdout);
     return result;
 }

@@ -58,6 +58,10 @@ struct Attached {
     // transaction lasts no other connection can commit to the file.
     std::unordered_map<std::string, std::uint64_t> nextSequence;
     std::uint64_t sequenceSerial = 0;
+    // Layout 2: the highest sequence kept in a dup column, read once in the
+    // SQL transaction `topSerial`.
+    std::uint64_t topSequence = 0;
+    std::uint64_t topSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
     /// The statement `id` when it is prepared already, else NULL.

@@ -51,14 +51,23 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, 
     }
     dup.clear();
     std::vector<std::pair<const Key*, std::string>> entries;
-    for (const Key& k : a.meta.spec.keys) {
-        std::string entry;
-        bool indexed;
-        if ((st = newEntry(c, a, k, record, dup, entry, indexed)) != status::SUCCESS)
-            return st;
-        if (indexed)
-            entries.emplace_back(&k, entry);
-    }
+    // Layout 1 keeps every sequence with the record; layout 2 takes the
+    // record's id as its sequence where it can, so it needs the id first.
+    auto makeEntries = [&](std::int64_t forId) -> short {
+        for (const Key& k : a.meta.spec.keys) {
+            std::string entry;
+            bool indexed;
+            short s = newEntry(c, a, k, record, forId, true, dup, entry, indexed);
+            if (s != status::SUCCESS)
+                return s;
+            if (indexed)
+                entries.emplace_back(&k, entry);
+        }
+        return status::SUCCESS;
+    };
+    const bool layout1 = a.meta.format < 2;
+    if (layout1 && (st = makeEntries(0)) != status::SUCCESS)
+        return st;
     Stmt* ins = fileStmt(c, a, S_INSERT_RECORD);
     if (!ins)
         return status::IO_ERROR;
@@ -77,6 +86,21 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, 
     id = sqlite3_last_insert_rowid(c.db);
     if (id > MAX_POSITION)
         return status::IO_ERROR;
+    if (!layout1) {
+        if ((st = makeEntries(id)) != status::SUCCESS)
+            return st;
+        const std::string kept = storedSequences(a.meta, id, dup);
+        if (!kept.empty()) {
+            Stmt* set = fileStmt(c, a, S_SET_SEQUENCES);
+            if (!set)
+                return status::IO_ERROR;
+            StmtReset done(*set);
+            set->bindInt(1, id);
+            set->bindBlob(2, kept);
+            if (set->step() != SQLITE_DONE)
+                return status::IO_ERROR;
+        }
+    }
     for (auto& e : entries)
         if ((st = insertEntry(c, a, *e.first, e.second, id)) != status::SUCCESS)
             return st;

@@ -20,6 +20,10 @@ Stmt* fileStmt(Client& c, Attached& a, int id)
     case S_UPDATE_RECORD: return a.stmt(c.db, id, "UPDATE " + s + ".rec SET data=?2, dup=?3 WHERE id=?1");
     case S_DELETE_RECORD: return a.stmt(c.db, id, "DELETE FROM " + s + ".rec WHERE id=?1");
     case S_COUNT_RECORDS: return a.stmt(c.db, id, "SELECT count(*) FROM " + s + ".rec");
+    case S_TOP_SEQUENCE: return a.stmt(c.db, id, "SELECT v FROM " + s + ".meta WHERE k='sequence'");
+    case S_KEEP_TOP_SEQUENCE:
+        return a.stmt(c.db, id, "INSERT OR REPLACE INTO " + s + ".meta VALUES('sequence',?1)");
+    case S_SET_SEQUENCES: return a.stmt(c.db, id, "UPDATE " + s + ".rec SET dup=?2 WHERE id=?1");
     default: return nullptr;
     }
 }
@@ -65,6 +69,26 @@ void setDupSequence(std::string& dup, int key, std::uint64_t seq)
         appendSequence(out, seq);
     }
     dup.swap(out);
+}
+
+void completeSequences(const FileMeta& meta, std::int64_t id, std::string& dup)
+{
+    if (meta.format < 2)
+        return;
+    for (const Key& k : meta.spec.keys)
+        if (k.duplicates() && !dupSequence(dup, k.number))
+            setDupSequence(dup, k.number, static_cast<std::uint64_t>(id));
+}
+
+std::string storedSequences(const FileMeta& meta, std::int64_t id, const std::string& dup)
+{
+    if (meta.format < 2)
+        return dup;
+    std::string out;
+    for (std::size_t i = 0; i + 9 <= dup.size(); i += 9)
+        if (dupSequence(dup.substr(i, 9), static_cast<unsigned char>(dup[i])) != static_cast<std::uint64_t>(id))
+            out.append(dup, i, 9);
+    return out;
 }
 
 bool recordEntry(const Key& key, const std::string& record, const std::string& dup, std::string& entry)
