@@ -305,6 +305,7 @@ void Engine::Impl::resetClient(Client* c)
         c->run(Client::ROLLBACK);
     }
     c->sqlTxn = c->readScope = c->userTxn = false;
+    c->lostTxn = 0;
     c->written.clear();
     std::set<std::uint32_t> ids = c->handles;
     for (std::uint32_t id : ids) {

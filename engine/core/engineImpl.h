@@ -87,6 +87,7 @@ struct Client {
     bool userTxn = false;   // a transaction of the client is open
     bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
     bool readScope = false; // the open SQL transaction only spans reads
+    short lostTxn = 0;      // the status that took back the client's transaction
     std::chrono::steady_clock::time_point scopeStart;
     std::uint64_t serial = 0;  // raised by every BEGIN
     std::set<std::uint32_t> handles;
@@ -261,7 +262,13 @@ struct Engine::Impl {
     bool fileInUse(const std::string& path);
 
     // shared by the operations
-    short runWrite(Client& c, Attached& a, const std::function<short()>& body);
+    /// Runs a write request: in the client's transaction (under a savepoint
+    /// unless `checked`), else in an SQL transaction of its own committed
+    /// before the status returns.
+    short runWrite(Client& c, Attached& a, const std::function<short()>& body, bool checked = false);
+    /// The SQL transaction of the client's transaction was taken back by
+    /// failure `st`: its writes and its commit fail with it from now on.
+    void loseTransaction(Client& c, short st);
     short readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup);
     short lockFor(Handle& h, std::int64_t id, unsigned bias);
     short currentEntry(Handle& h, const Key& key, std::string& entry);

@@ -49,6 +49,23 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, 
         }
         writeAutoIncrement(*seg, top + 1, reinterpret_cast<unsigned char*>(&record[0]) + seg->position);
     }
+    // Unique keys are checked before anything is written, so that a
+    // duplicate leaves nothing to take back (the caller needs no savepoint).
+    for (const Key& k : a.meta.spec.keys) {
+        std::string entry;
+        if (k.duplicates() || !recordEntry(k, record, std::string(), entry))
+            continue;
+        Stmt* has = keyStmt(c, a, k.number, K_HAS);
+        if (!has)
+            return status::IO_ERROR;
+        StmtReset done(*has);
+        has->bindBlob(1, entry.data(), entry.size());
+        const int rc = has->step();
+        if (rc == SQLITE_ROW)
+            return status::DUPLICATE_KEY;
+        if (rc != SQLITE_DONE)
+            return statusFromSqlite(rc);
+    }
     dup.clear();
     std::vector<std::pair<const Key*, std::string>> entries;
     // Layout 1 keeps every sequence with the record; layout 2 takes the
@@ -123,7 +140,7 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
         if (r.keynum >= 0 && !(k = a.meta.spec.key(r.keynum)))
             return status::INVALID_KEYNUM;
         return writeBody(h, record, id, dup);
-    });
+    }, true);
     if (st != status::SUCCESS)
         return st;
     // Auto-increment values go back when the image went in its stored form

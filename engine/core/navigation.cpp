@@ -42,6 +42,7 @@ Stmt* keyStmt(Client& c, Attached& a, int key, int which)
     case K_COUNT: return a.stmt(c.db, id, "SELECT count(*) FROM " + t);
     case K_COUNT_BELOW: return a.stmt(c.db, id, "SELECT count(*) FROM " + t + " WHERE e<?1");
     case K_AT: return a.stmt(c.db, id, "SELECT e, id FROM " + t + " ORDER BY e LIMIT 1 OFFSET ?1");
+    case K_HAS: return a.stmt(c.db, id, "SELECT 1 FROM " + t + " WHERE e=?1");
     default: return nullptr;
     }
 }

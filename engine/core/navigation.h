@@ -17,7 +17,7 @@ enum StmtId : int {
     S_KEY_BASE = 1000,  // + 16 * key number + the per-key id below
 };
 enum KeyStmt : int {
-    K_INSERT = 0, K_DELETE, K_LAST_BELOW, K_FIRST_FROM, K_COUNT, K_COUNT_BELOW, K_AT,
+    K_INSERT = 0, K_DELETE, K_LAST_BELOW, K_FIRST_FROM, K_COUNT, K_COUNT_BELOW, K_AT, K_HAS,
 };
 
 Stmt* fileStmt(Client& c, Attached& a, int id);
