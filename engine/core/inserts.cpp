@@ -209,42 +209,29 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     std::int64_t last = 0;
     std::string lastDup;
     std::vector<std::string> stored(places.size());
-    // Writes records [0, end) and stops at the first that fails: its status,
-    // and in `inserted` the count written.
-    auto writeAll = [&](std::size_t end) -> short {
-        inserted = 0;
-        for (std::size_t i = 0; i < end; ++i) {
+    st = runWrite(*h.client, a, [&]() -> short {
+        Client& c = *h.client;
+        for (std::size_t i = 0; i < places.size(); ++i) {
             std::string& record = stored[i];
+            std::string dup;
+            std::int64_t id = 0;
+            const sqlite3_int64 before = sqlite3_total_changes64(c.db);
             short s = writeImage(a.meta.spec, r.data + places[i].first, places[i].second, record);
             if (s == status::SUCCESS)
-                s = writeBody(h, record, last, lastDup);
-            if (s != status::SUCCESS)
-                return s;
+                s = writeBody(h, record, id, dup);
+            if (s != status::SUCCESS) {
+                failure = s;
+                // A record fails before its first write (its unique keys are
+                // checked first), so the ones before it stay; one that failed
+                // half written takes the whole request with it.
+                return sqlite3_total_changes64(c.db) != before ? s : status::SUCCESS;
+            }
+            last = id;
+            lastDup.swap(dup);
             ++inserted;
         }
         return status::SUCCESS;
-    };
-    st = runWrite(*h.client, a, [&]() -> short {
-        Client& c = *h.client;
-        // One savepoint for the request, not one per record: when a record
-        // fails, the request is taken back and the records before it are
-        // written again, so that they stay and the failed one leaves nothing.
-        if (c.run(Client::SAVEPOINT) != SQLITE_OK)
-            return status::IO_ERROR;
-        failure = writeAll(places.size());
-        if (failure != status::SUCCESS) {
-            const std::size_t good = inserted;
-            c.run(Client::ROLLBACK_TO);
-            const short again = writeAll(good);
-            if (again != status::SUCCESS) {
-                c.run(Client::ROLLBACK_TO);
-                c.run(Client::RELEASE);
-                return again;
-            }
-        }
-        c.run(Client::RELEASE);
-        return status::SUCCESS;
-    });
+    }, true);
     // The stored forms (auto-increment values filled in) go back only into
     // each record's own place: a packed image is shorter than what it unpacks to.
     for (std::size_t i = 0; st == status::SUCCESS && i < inserted; ++i) {
