@@ -122,10 +122,12 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
     short status = r.status;
     if (base == OP_OPEN && status == 0 && pb && (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY) {
         LongLayout learnt;
-        if (!parseLongLayout(r.data + QORP_OPEN_REPLY, r.dataLength - QORP_OPEN_REPLY, learnt))
+        std::size_t callerBytes = 0;
+        if (!splitOpenReply(r.data, r.dataLength, callerBytes, learnt))
             return wire::netStatus::NET_BAD_SRB_FORMAT;
-        c.setLongLayout(r.posblk, &learnt);
-        r.dataLength = QORP_OPEN_REPLY;
+        c.setLongLayout(r.posblk, learnt.fields.empty() ? nullptr : &learnt);
+        // The caller's room may be the bookmark length alone.
+        r.dataLength = static_cast<std::uint32_t>(callerBytes < capacity ? callerBytes : capacity);
     } else if (base == OP_CLOSE && status == 0 && pb) {
         c.setLongLayout(pb, nullptr);
     }

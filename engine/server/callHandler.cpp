@@ -6,6 +6,7 @@
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
+#include "engine/server/openMode.h"
 #include "engine/wire/netStatus.h"
 
 namespace hvn {
@@ -234,16 +235,14 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
         parts.data = false;
         return st;
     }
+    const OpenRequest request = decodeOpenKey(c.keynum);
+    s.keynum = request.coreMode;
     short st = run(s);
     if (st == 0) {
         clearPosition();
-        // The open reply: the bookmark length, 16 bits, and the layout of
-        // the long-value fields the call library fills writes from.
         std::string reply;
-        if (m_capacity >= QORP_OPEN_REPLY) {
-            reply.assign("\x04\x00", QORP_OPEN_REPLY);
-            reply += longFieldLayout();
-        }
+        if (m_capacity >= QORP_OPEN_REPLY)
+            reply = openReply(request, c.dataLength);
         setReply(reply.data(), reply.size());
     }
     return st;

@@ -18,6 +18,8 @@ namespace hvn {
 namespace engine {
 namespace server {
 
+struct OpenRequest;
+
 class CallHandler {
 public:
     /// `stopping`, when given, ends lock waits once it is true.
@@ -65,7 +67,9 @@ private:
     short byKey(const wire::Call& c, Parts& parts);
     short reopen(const wire::Call& c, Parts& parts);
     // tables from definitions (callHandlerTables.cpp)
-    std::string longFieldLayout();
+    std::string longFieldLayout(const std::string& image);
+    /// The open reply (sharedLayout.h) of the table just opened.
+    std::string openReply(const OpenRequest& request, std::size_t room);
     short definitionOf(const std::string& path, std::string& image);
     short longValues(const wire::Call& c, Parts& parts);
     short buildSchema(const wire::Call& c, Parts& parts);

@@ -6,12 +6,15 @@
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/definition.h"
 #include "engine/server/callHandler.h"
+#include "engine/server/openMode.h"
+#include "db/protocol/qorp/tabledef.h"
 
 namespace hvn {
 namespace engine {
 namespace server {
 
 using namespace hvn::db::layout;
+using hvn::db::protocol::qorp::tabledef;
 
 namespace {
 
@@ -42,13 +45,10 @@ short CallHandler::definitionOf(const std::string& path, std::string& image)
     return st;
 }
 
-std::string CallHandler::longFieldLayout()
+std::string CallHandler::longFieldLayout(const std::string& image)
 {
-    std::string image;
     FileSpec spec;
-    const std::string path(m_pathKey.c_str());
-    if (definitionOf(path, image) || !decodeDefinition(reinterpret_cast<const unsigned char*>(image.data()),
-                                                       image.size(), spec))
+    if (image.empty() || !decodeDefinition(reinterpret_cast<const unsigned char*>(image.data()), image.size(), spec))
         return std::string();
     const TableDefinition& def = *spec.definition;
     if (def.longFields.empty())
@@ -60,6 +60,41 @@ std::string CallHandler::longFieldLayout()
         put16(out, f.offset);
         out.push_back(static_cast<char>(f.lengthBytes));
     }
+    return out;
+}
+
+std::string CallHandler::openReply(const OpenRequest& request, std::size_t room)
+{
+    std::string image;
+    const std::string path(m_pathKey.c_str());
+    if (definitionOf(path, image))
+        image.clear();
+    std::string defaults, definition;
+    if (!image.empty() && (request.sendDefaultImage || request.sendDefinition)) {
+        std::string copy = image;
+        tabledef& def = *reinterpret_cast<tabledef*>(&copy[0]);
+        def.setFielddefsPtr();
+        def.setKeydefsPtr();
+        if (request.sendDefaultImage)
+            defaults = defaultRecordImage(def, request.binaryTextDefaults);
+        if (request.sendDefinition)
+            definition = image;
+    }
+    // What does not fit the caller's room is not sent: the caller sees n or
+    // m 0 and knows the part is missing.
+    if (QORP_OPEN_PARTS_MIN + defaults.size() + definition.size() > room || defaults.size() > 0xFFFF ||
+        definition.size() > 0xFFFF) {
+        defaults.clear();
+        definition.clear();
+    }
+    std::string out("\x04\x00", QORP_OPEN_REPLY);
+    put16(out, static_cast<std::uint16_t>(defaults.size()));
+    out += defaults;
+    put16(out, static_cast<std::uint16_t>(definition.size()));
+    out += definition;
+    const std::string layout = longFieldLayout(image);
+    put16(out, static_cast<std::uint16_t>(layout.size()));
+    out += layout;
     return out;
 }
 
