@@ -41,8 +41,10 @@ struct Grower {
 
 }  // namespace
 
-bool sendsData(unsigned short op)
+bool sendsData(unsigned short op, char keynum)
 {
+    if (op % 100 == 15 && keynum == -1)
+        return true;  // the definition whose CREATE text is asked for
     switch (op % 100) {
     case 1: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
     case 15: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 26:
@@ -74,7 +76,7 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
         call.flags |= QORP_CALL_DATALEN;
     // A reply buffer larger than a frame can carry is offered only in part.
     call.dataLength = capacity > QORP_MAX_DATA ? static_cast<std::uint32_t>(QORP_MAX_DATA) : capacity;
-    if (capacity && sendsData(op)) {
+    if (capacity && sendsData(op, keynum)) {
         if (capacity > QORP_MAX_DATA)
             return wire::netStatus::ERROR_QV_NET_TOO_BIGDATA;
         call.data = static_cast<const unsigned char*>(data);

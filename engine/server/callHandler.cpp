@@ -21,7 +21,7 @@ enum : short {
     NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, RECORD_LOCKED = 84, FILE_LOCKED = 85,
     NO_TABLE_NAME = 176,
 };
-enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
+enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126, SQL_TEXT = 4 };
 const unsigned LOCK_RETRY_MS = 20;
 /// Working bytes a connection keeps between calls; a larger reply's are
 /// given back once it is built.
@@ -51,12 +51,6 @@ bool replyMayGrow(unsigned base)
     return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35);
 }
 
-std::string keyText(const wire::Call& c)
-{
-    const char* p = reinterpret_cast<const char*>(c.key);
-    return std::string(p, strnlen(p, c.keySent));
-}
-
 std::string dataText(const wire::Call& c)
 {
     const char* p = reinterpret_cast<const char*>(c.data);
@@ -64,6 +58,12 @@ std::string dataText(const wire::Call& c)
 }
 
 }  // namespace
+
+std::string CallHandler::keyText(const wire::Call& c)
+{
+    const char* p = reinterpret_cast<const char*>(c.key);
+    return std::string(p, strnlen(p, c.keySent));
+}
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
                          char serverType, const std::atomic<bool>* stopping)
@@ -177,7 +177,8 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     short status;
     switch (c.op % 100) {
     case 0: status = open(c, parts); break;
-    case 14: status = create(c, parts); break;
+    case 14: status = c.keynum == SQL_TEXT ? createFromSql(c, parts) : create(c, parts); break;
+    case 15: status = c.keynum == -1 ? statementOfSent(c, parts) : plain(c); break;
     case 18: status = directory(c, parts); break;
     case 26: status = version(c, parts); break;
     case 70: case 71: status = byKey(c, parts); break;
@@ -191,7 +192,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         break;
     case 90: status = buildSchema(c, parts); break;
     case 93: status = longValues(c, parts); break;
-    case 98: status = mappedKey(c, parts); break;
+    case 98: status = c.keynum == -1 || c.keynum == -2 ? statementOfTable(c, parts) : mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
 

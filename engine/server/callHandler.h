@@ -74,6 +74,12 @@ private:
     short longValues(const wire::Call& c, Parts& parts);
     short buildSchema(const wire::Call& c, Parts& parts);
     short timestampMode(const wire::Call& c, Parts& parts);
+    // SQL text (callHandlerSql.cpp)
+    short createFromSql(const wire::Call& c, Parts& parts);
+    short replyStatement(const std::string& image, std::size_t room, Parts& parts);
+    short statementOfSent(const wire::Call& c, Parts& parts);
+    short statementOfTable(const wire::Call& c, Parts& parts);
+    static std::string keyText(const wire::Call& c);
     // snapshots (callHandlerSnapshots.cpp)
     short beginSnapshot(const wire::Call& c, Parts& parts);
 

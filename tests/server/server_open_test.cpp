@@ -5,7 +5,7 @@
 
 #include "definitionSupport.h"
 #include "engine/server/openMode.h"
-#include "remoteSupport.h"
+#include "shopFixture.h"
 
 using namespace qvtest;
 namespace srv = hvn::engine::server;
@@ -56,28 +56,8 @@ TEST(OpenKey, BiasesAreTheBitsOfTheNegatedKeyByte)
 
 namespace {
 
-class ServerOpen : public ::testing::Test {
+class ServerOpen : public ShopServer {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start(dir.path(), 0, {"--lock-wait-timeout", "1"}));
-        ASSERT_EQ(0, connection(id, server.uri("shop"), CONNECT));
-        ASSERT_EQ(0, createDatabase(id, server.uri("shop", "dbfile=quorvella_schema")));
-    }
-    void TearDown() override { plain(id, OP_STOP); }
-
-    std::string uri(const std::string& table) { return server.uri("shop", "dbfile=" + table); }
-
-    short create(const std::string& table, const std::vector<unsigned char>& image)
-    {
-        std::vector<unsigned char> data = image;
-        std::string key = uri(table);
-        unsigned int len = static_cast<unsigned int>(data.size());
-        unsigned char pb[128] = {};
-        return callEntry()(OP_CREATE, pb, data.data(), &len, &key[0], static_cast<unsigned short>(key.size()), 1,
-                           id.bytes);
-    }
-
     /// Opens with `room` bytes offered for the reply; the reply in `t.data`.
     short open(Table& t, const std::string& table, int mode, unsigned int room)
     {
@@ -87,10 +67,6 @@ protected:
         return callEntry()(OP_OPEN, t.posblk, t.data.data(), &t.datalen, &key[0],
                            static_cast<unsigned short>(key.size() + 1), static_cast<char>(mode & 0xFF), id.bytes);
     }
-
-    TempDir dir;
-    ServerProcess server;
-    ClientId id{1};
 };
 
 std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at)
@@ -122,7 +98,7 @@ std::vector<unsigned char> withDefaults()
 TEST_F(ServerOpen, TheReplyCarriesTheDefaultImageAndTheDefinition)
 {
     const auto image = withDefaults();
-    ASSERT_EQ(0, create("items", image));
+    ASSERT_EQ(0, createFrom("items", image));
     const qorp::tabledef& def = defOf(image);
 
     struct Case {
@@ -175,7 +151,7 @@ TEST_F(ServerOpen, TheReplyCarriesTheDefaultImageAndTheDefinition)
 TEST_F(ServerOpen, PartsThatDoNotFitTheRoomAreLeftOut)
 {
     const auto image = withDefaults();
-    ASSERT_EQ(0, create("items", image));
+    ASSERT_EQ(0, createFrom("items", image));
     const unsigned int whole = 6 + defOf(image).recordlen() + static_cast<unsigned int>(image.size());
     const struct {
         unsigned int room;
