@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "db/protocol/qorp/sharedLayout.h"
@@ -14,6 +15,7 @@ namespace engine {
 namespace server {
 
 using namespace hvn::db::layout;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,7 +23,8 @@ enum : short {
     NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, RECORD_LOCKED = 84, FILE_LOCKED = 85,
     NO_TABLE_NAME = 176,
 };
-enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126, SQL_TEXT = 4 };
+enum : signed char { DROP = -128, CREATE_DATABASE = -125, RENAME = -127, SWAP = -126, SQL_TEXT = 4 };
+const char* const SCHEMA_TABLE = "quorvella_schema";
 const unsigned LOCK_RETRY_MS = 20;
 /// Working bytes a connection keeps between calls; a larger reply's are
 /// given back once it is built.
@@ -174,8 +177,10 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
 
     Parts parts;
-    short status;
-    switch (c.op % 100) {
+    short status = heldCheck(c);
+    if (status)
+        parts.data = parts.key = false;
+    else switch (c.op % 100) {
     case 0: status = open(c, parts); break;
     case 14: status = c.keynum == SQL_TEXT ? createFromSql(c, parts) : create(c, parts); break;
     case 15: status = c.keynum == -1 ? statementOfSent(c, parts) : plain(c); break;
@@ -190,8 +195,10 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         parts.data = parts.key = false;
         status = c.op == 89 ? m_engine.endSnapshot(m_session, m_clientId) : static_cast<short>(NOT_SUPPORTED);
         break;
+    case 42: status = continuous(c, parts); break;
     case 90: status = buildSchema(c, parts); break;
     case 93: status = longValues(c, parts); break;
+    case 96: status = reloadLogins(c, parts); break;
     case 98: status = c.keynum == -1 || c.keynum == -2 ? statementOfTable(c, parts) : mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
@@ -220,9 +227,13 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
 short CallHandler::plain(const wire::Call& c)
 {
+    const bool closing = c.op % 100 == 1 && m_hasPosblk;
+    const HandleKey handle = handleKey();
     short st = run(stepOf(c, true));
     if (st == 0)
         afterSuccess(c.op, c.keynum);
+    if (st == 0 && closing)
+        m_openFiles.erase(handle);
     return st;
 }
 
@@ -241,6 +252,7 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
     short st = run(s);
     if (st == 0) {
         clearPosition();
+        noteOpened();
         std::string reply;
         if (m_capacity >= QORP_OPEN_REPLY)
             reply = openReply(request, c.dataLength);
@@ -258,10 +270,17 @@ short CallHandler::create(const wire::Call& c, Parts& parts)
     Step s;
     if (short st = mappedStep(c, name, s))
         return st;
+    const std::string path(m_pathKey.c_str());
+    if (c.keynum == DROP && fs::path(path).filename() == SCHEMA_TABLE)
+        return dropDatabase(m_database, parts);  // the database goes with its schema table
+    if (short st = awaitUnheld(path))
+        return st;
     if (c.keynum == RENAME || c.keynum == SWAP) {
         // The data is the other table's name or URI.
         std::string database = m_database;
         if (short st = m_folder.tablePath(dataText(c), database, m_pathData))
+            return st;
+        if (short st = awaitUnheld(m_pathData))
             return st;
         s.data = reinterpret_cast<const unsigned char*>(m_pathData.data());
         s.dataSent = s.capacity = m_pathData.size();

@@ -6,11 +6,14 @@
 // position block and waits out record locks for the lock-wait timeout.
 // One per connection, used by its thread only.
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <string>
 
 #include "engine/core/engine.h"
 #include "engine/server/buffer.h"
+#include "engine/server/credentials.h"
 #include "engine/server/dataFolder.h"
 #include "engine/wire/frame.h"
 
@@ -25,6 +28,14 @@ public:
     /// `stopping`, when given, ends lock waits once it is true.
     CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
                 char serverType = 'M', const std::atomic<bool>* stopping = nullptr);
+
+    /// Ends the connection's continuous operation.
+    ~CallHandler();
+    CallHandler(const CallHandler&) = delete;
+    CallHandler& operator=(const CallHandler&) = delete;
+
+    /// The login settings operation 96 reloads (none: 96 answers 41).
+    void setCredentials(const Credentials* credentials) { m_credentials = credentials; }
 
     /// Serves one call and builds its reply frame into `out`.
     void serve(const wire::Call& call, wire::Bytes& out);
@@ -80,6 +91,17 @@ private:
     short statementOfSent(const wire::Call& c, Parts& parts);
     short statementOfTable(const wire::Call& c, Parts& parts);
     static std::string keyText(const wire::Call& c);
+    // whole databases (callHandlerDatabase.cpp)
+    typedef std::array<unsigned char, 12> HandleKey;  // the core's bytes of a position block
+    HandleKey handleKey() const;
+    void noteOpened();
+    /// 0, or 85 when another connection's continuous operation holds the
+    /// file past the lock-wait timeout.
+    short awaitUnheld(const std::string& path);
+    short heldCheck(const wire::Call& c);
+    short reloadLogins(const wire::Call& c, Parts& parts);
+    short dropDatabase(const std::string& database, Parts& parts);
+    short continuous(const wire::Call& c, Parts& parts);
     // snapshots (callHandlerSnapshots.cpp)
     short beginSnapshot(const wire::Call& c, Parts& parts);
 
@@ -94,6 +116,8 @@ private:
     char m_serverType;
     const std::atomic<bool>* m_stopping;
     std::string m_database;  // of the last URI: bare table names are in it
+    const Credentials* m_credentials = nullptr;
+    std::map<HandleKey, std::string> m_openFiles;  // the file of each open handle
 
     bool m_hasPosblk = false;
     unsigned char m_posblk[128];

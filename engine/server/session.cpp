@@ -78,6 +78,7 @@ void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session,
                 const std::string& peer, wire::FrameReader& in, wire::Bytes& out)
 {
     CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping);
+    handler.setCredentials(&ctx.credentials);
     const int idle = static_cast<int>(ctx.idleTimeoutMs);
     int part = static_cast<int>(ctx.frameTimeoutMs);
     if (idle > 0 && idle < part)
