@@ -552,4 +552,63 @@ TEST_F(Stamps, TwoUpdatesWithinOneStampUnitStillGetDifferentStamps)
     EXPECT_NE(seen[1], seen[2]);
 }
 
+// ---------------------------------------------------------------- indexes
+
+TEST_F(DefinitionTables, ANewImageOfTheDefinitionAddsItsKey)
+{
+    const std::vector<FieldSpec> fields = {{"id", ft_integer, 4}, {"value", ft_integer, 4}};
+    const auto one = definitionImage("kv", fields, {{{0}, 0x0002}});
+    create("kv", one);
+    auto t = open(dbs[0], one, "kv");
+    for (std::uint32_t id : {1, 2, 3})
+    {
+        t->clear();
+        t->putInt(0, id);
+        t->putInt(1, 40 - id * 10);  // 30, 20, 10
+        t->key0(id);
+        t->insert();
+        ASSERT_EQ(0, t->stat());
+    }
+    auto build = [&](std::vector<unsigned char> image, char keynum) {
+        std::string key = uri("kv");
+        uint_qv len = static_cast<uint_qv>(image.size());
+        return dbs[0]->qorp(31, t->posblk(), image.data(), &len, &key[0], static_cast<keylen_qv>(key.size()),
+                            keynum);
+    };
+    const auto two = definitionImage("kv", fields, {{{0}, 0x0002}, {{1}, 0x0003}});
+    const auto moved = definitionImage("kv", fields, {{{1}, 0x0002}, {{0}, 0x0003}});
+    const auto wider = definitionImage("kv", {{"id", ft_integer, 4}, {"value", ft_integer, 8}},
+                                       {{{0}, 0x0002}, {{1}, 0x0003}});
+    struct
+    {
+        const char* name;
+        std::vector<unsigned char> image;
+        char keynum;
+    } refused[] = {
+        {"a key the image lacks", two, 2},
+        {"a key the table has", two, 0},
+        {"an existing key changed", moved, 1},
+        {"another record", wider, 1},
+        {"no image", std::vector<unsigned char>(40, 0), 1},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(25, build(r.image, r.keynum)) << r.name;
+
+    ASSERT_EQ(0, build(two, 1));
+    std::vector<std::uint32_t> byValue;
+    t->setKeyNum(1);
+    for (t->seekFirst(); t->stat() == 0; t->seekNext())
+        byValue.push_back(t->intAt(0));
+    EXPECT_EQ((std::vector<std::uint32_t>{3, 2, 1}), byValue);
+
+    // Opened again, the table has the key: its definition holds it.
+    t.reset();
+    auto again = open(dbs[0], two, "kv");
+    ASSERT_EQ(0, again->stat());
+    again->setKeyNum(1);
+    again->seekLast();
+    ASSERT_EQ(0, again->stat());
+    EXPECT_EQ(1u, again->intAt(0));
+}
+
 }  // namespace
