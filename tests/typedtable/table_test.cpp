@@ -1,0 +1,462 @@
+// The typed table on both back ends, one test body each: the local engine
+// library (a schema file, the table file made from the definition's file
+// spec, a variable-length record ending in a note) and a server the test
+// starts on a loopback port (a table made from the definition image, MySQL
+// null mode, packed records, a long value).  Every call goes through a
+// wrapping entry that counts it.
+
+#include "db/protocol/qorp/client/dbdef.h"
+#include "db/protocol/qorp/client/nsdatabase.h"
+#include "db/protocol/qorp/client/table.h"
+#include "db/protocol/qorp/fieldTypes.h"
+#include "db/protocol/qorp/flags.h"
+#include "db/protocol/qorp/statusCodes.h"
+#include "db/protocol/qorp/tabledef.h"
+#include "tests/schema/engineSupport.h"
+#include "tests/schema/schemaSupport.h"
+#include "tests/server/serverProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace hvn::db::protocol::qorp;
+using namespace hvn::db::protocol::qorp::client;
+using namespace qvtest;
+
+namespace hvn {
+namespace db {
+namespace protocol {
+namespace qorp {
+namespace client {
+
+/// A table made the way the database object makes one: opened, then
+/// initialised with the store's slot.
+struct tableTestAccess : public table
+{
+    explicit tableTestAccess(nsdatabase* db) : table(db) {}
+
+    void openWith(dbdef* store, short id, const std::string& uri, bool mysqlNull)
+    {
+        open(uri.c_str());
+        if (stat())
+            return;
+        setSchemaStore(store);
+        init(store->tableDefPtr(id), id, true, mysqlNull);
+    }
+    using table::attachBuffer;
+    using table::dataBak;
+    using table::dataBufferLen;
+    using table::dettachBuffer;
+    using table::posblk;
+    using table::reallocDataBuffer;
+    using table::writeKeyDataTo;
+    unsigned char* record() const { return static_cast<unsigned char*>(m_pdata); }
+    uint_qv handleBuflen() const { return m_buflen; }
+};
+
+}  // namespace client
+}  // namespace qorp
+}  // namespace protocol
+}  // namespace db
+}  // namespace hvn
+
+namespace {
+
+typedef tableTestAccess testedTable;
+
+struct tableRelease
+{
+    void operator()(testedTable* t) const { t->release(); }
+};
+typedef std::unique_ptr<testedTable, tableRelease> tablePtr;
+
+/// Counts every call of the bound entry.
+struct countingEntry
+{
+    static BTRCALLID_PTR& real()
+    {
+        static BTRCALLID_PTR r = nullptr;
+        return r;
+    }
+    static int& calls()
+    {
+        static int n = 0;
+        return n;
+    }
+    static short entry(unsigned short op, void* posblk, void* data, unsigned int* datalen, void* keybuf,
+                       unsigned short keylen, char keynum, unsigned char* cid)
+    {
+        ++calls();
+        return real()(op, posblk, data, datalen, keybuf, keylen, keynum, cid);
+    }
+};
+
+enum backEnd
+{
+    LOCAL_ENGINE,
+    SERVER
+};
+
+const short ITEMS = 1;
+
+class TypedTable : public ::testing::TestWithParam<backEnd>
+{
+protected:
+    tempDir dir;
+    TempDir serverDir;
+    ServerProcess server;
+    nsdatabase* db = nullptr;
+    std::unique_ptr<schemaOn> store;
+    std::string uri;
+    BTRCALLID_PTR saved = nullptr;
+
+    bool onServer() const { return GetParam() == SERVER; }
+
+    std::vector<fieldSpec> fieldsOf() const
+    {
+        std::vector<fieldSpec> f = {
+            {"id", ft_integer, 4, 0},   {"code", ft_uinteger, 2, 0}, {"price", ft_float, 8, 0},
+            {"name", ft_string, 20, 0}, {"label", ft_zstring, 16, 0}, {"city", ft_mychar, 21, 0},
+            {"born", ft_mydate, 3, 0},  {"flag", ft_logical, 1, 0},  {"rate", ft_decimal, 6, 2},
+        };
+        if (onServer())
+            f.push_back({"memo", ft_myvarchar, 46, 0});  // nullable; the record travels packed
+        else
+            f.push_back({"note", ft_note, 120, 0});  // a variable-length record ends in it
+        return f;
+    }
+
+    void SetUp() override
+    {
+        g_enableAutoReconnect = false;
+        countingEntry::calls() = 0;
+        if (onServer())
+        {
+            saved = getQvrllaEntryPoint();
+            countingEntry::real() = saved;
+            setQvrllaEntryPoint(&countingEntry::entry);
+            ASSERT_TRUE(server.start(serverDir.path()));
+            db = new nsdatabase();
+            ASSERT_TRUE(db->connect(server.uri("shop").c_str())) << db->stat();
+            std::string key = server.uri("shop", "dbfile=quorvella_schema");
+            unsigned char posblk[128] = {};
+            uint_qv len = 0;
+            ASSERT_EQ(0, db->qorp(14, posblk, nullptr, &len, &key[0], static_cast<keylen_qv>(key.size()), -125));
+            store.reset(new schemaOn(db, TYPE_SCHEMA_ZDF_NOPRELOAD));
+        }
+        else
+        {
+            wrappedEngine::install();
+            saved = getBtrvEntryPoint();
+            countingEntry::real() = saved;
+            setBtrvEntryPoint(&countingEntry::entry);
+            rootedHandle* h = new rootedHandle();
+            h->root = dir.path();
+            db = h;
+            store.reset(new schemaOn(db, TYPE_SCHEMA_ZDF));
+            const std::string schema = dir.file("schema.dat");
+            (*store)->create(schema.c_str());
+            ASSERT_EQ(0, (*store)->stat());
+            (*store)->open(schema.c_str(), QV_OPEN_NORMAL);
+            ASSERT_EQ(0, (*store)->stat());
+        }
+        // Key 0 on id (unique), key 1 on name (duplicates, modifiable).
+        ASSERT_EQ(0, addTable(*store->store, ITEMS, "items", fieldsOf(), {{{0, 0x0002}}, {{3, 0x0003}}},
+                              onServer() ? 0 : TABLEFLAG_VAR_LEN));
+        tabledef* def = (*store)->tableDefs(ITEMS);
+        ASSERT_NE(nullptr, def);
+        if (onServer())
+        {
+            def->setMysqlNullMode(true);
+            def->setFielddefsPtr()[9].setNullable(true, true);  // memo
+            def->calcReclordlen(true);
+            uri = server.uri("shop", "dbfile=items");
+            std::vector<unsigned char> image(reinterpret_cast<unsigned char*>(def),
+                                             reinterpret_cast<unsigned char*>(def) + def->size());
+            unsigned char posblk[128] = {};
+            uint_qv len = static_cast<uint_qv>(image.size());
+            std::string key = uri;
+            ASSERT_EQ(0, db->qorp(14, posblk, image.data(), &len, &key[0], static_cast<keylen_qv>(key.size()), 2));
+        }
+        else
+        {
+            uri = dir.file("items.dat");
+            // The fixed part ends where the note begins.
+            def->fixedRecordLen = def->setFielddefsPtr()[def->fieldCount - 1].pos;
+            std::vector<unsigned char> spec(16 + 16 * 8, 0);
+            (*store)->getFileSpec(reinterpret_cast<fileSpec*>(spec.data()), ITEMS, static_cast<uint_qv>(spec.size()));
+            ASSERT_EQ(0, (*store)->stat());
+            db->createTable(reinterpret_cast<fileSpec*>(spec.data()), static_cast<uint_qv>(spec.size()), uri.c_str(), 0);
+            ASSERT_EQ(0, db->stat());
+        }
+    }
+    void TearDown() override
+    {
+        store.reset();  // releases the database handle
+        if (onServer())
+            setQvrllaEntryPoint(saved);
+        else
+            setBtrvEntryPoint(saved);
+    }
+
+    tablePtr openItems()
+    {
+        tablePtr t(new testedTable(db));
+        t->openWith(store->store, ITEMS, uri, onServer());
+        return t;
+    }
+
+    /// Writes the record of id by name.
+    void put(testedTable& t, int id, const char* name)
+    {
+        t.clearBuffer();
+        t.setFV("id", id);
+        t.setFV("code", static_cast<short>(id * 3));
+        t.setFV("price", id + 0.25);
+        t.setFV("name", name);
+        t.setFV("label", "lbl");
+        t.setFV("city", "Zürich");
+        t.setFV("born", "2001-02-03");
+        t.setFV("flag", 1);
+        t.setFV("rate", "12.34");
+        t.setFV(onServer() ? "memo" : "note", (std::string("more on ") + name).c_str());
+    }
+    /// Every getter on the record of id, as put() wrote it.
+    void expectRecord(testedTable& t, int id, const char* name)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id, t.getFVint("id"));
+        EXPECT_EQ(id, t.getFVlng(short(0)));
+        EXPECT_EQ(id, t.getFV64("id"));
+        EXPECT_EQ(id * 3, t.getFVsht("code"));
+        EXPECT_EQ(id * 3, t.getFVbyt("code"));
+        EXPECT_DOUBLE_EQ(id + 0.25, t.getFVdbl("price"));
+        EXPECT_FLOAT_EQ(static_cast<float>(id + 0.25), t.getFVflt("price"));
+        EXPECT_STREQ(name, t.getFVstr("name"));
+        EXPECT_STREQ("lbl", t.getFVAstr("label"));
+        EXPECT_STREQ("Zürich", t.getFVstr("city"));
+        EXPECT_EQ(std::u16string(u"Zürich"), std::u16string(t.getFVWstr("city")));
+        EXPECT_STREQ("2001-02-03", t.getFVstr("born"));
+        EXPECT_EQ(1, t.getFVint("flag"));
+        EXPECT_DOUBLE_EQ(12.34, t.getFVdbl("rate"));
+        EXPECT_EQ(std::int64_t(id), t.getFVbits("id").internalValue());
+        EXPECT_FALSE(t.getFVNull("id"));
+        EXPECT_STREQ((std::string("more on ") + name).c_str(), t.getFVstr(onServer() ? "memo" : "note"));
+        EXPECT_EQ(0, t.stat()) << "no getter changes the status";
+    }
+    void seekId(testedTable& t, int id)
+    {
+        t.clearBuffer();
+        t.setKeyNum(0);
+        t.setFV("id", id);
+        t.seek();
+    }
+};
+
+TEST_P(TypedTable, WritesByNameReadBackAfterAReReadAndAReopen)
+{
+    auto t = openItems();
+    ASSERT_EQ(0, t->stat());
+    for (int id : {1, 2, 3})
+    {
+        put(*t, id, id == 2 ? "bravo" : "alpha");
+        t->insert();
+        ASSERT_EQ(0, t->stat()) << id;
+    }
+    seekId(*t, 2);
+    ASSERT_EQ(0, t->stat());
+    expectRecord(*t, 2, "bravo");
+
+    t->close();
+    ASSERT_EQ(0, t->stat());
+    t->open(uri.c_str());
+    ASSERT_EQ(0, t->stat());
+    t->setKeyNum(0);
+    t->seekFirst();
+    ASSERT_EQ(0, t->stat());
+    expectRecord(*t, 1, "alpha");
+    t->seekNext();
+    expectRecord(*t, 2, "bravo");
+
+    // Key 1 with duplicates, in key order.
+    t->setKeyNum(1);
+    std::vector<int> ids;
+    for (t->seekFirst(); t->stat() == 0; t->seekNext())
+        ids.push_back(t->getFVint("id"));
+    EXPECT_EQ((std::vector<int>{1, 3, 2}), ids);
+}
+
+TEST_P(TypedTable, UpdatesByPositionAndInKeyDeletesByKey)
+{
+    auto t = openItems();
+    for (int id : {1, 2, 3})
+    {
+        put(*t, id, "alpha");
+        t->insert();
+        ASSERT_EQ(0, t->stat());
+    }
+    seekId(*t, 2);
+    ASSERT_EQ(0, t->stat());
+    t->setFV("name", "bravo");
+    t->setFV(onServer() ? "memo" : "note", "more on bravo");
+    t->update();
+    ASSERT_EQ(0, t->stat());
+    seekId(*t, 2);
+    expectRecord(*t, 2, "bravo");
+
+    // In key: the record of the key gets the image, wherever the table is.
+    t->seekFirst();
+    put(*t, 3, "charlie");
+    t->setKeyNum(0);
+    t->update(nstable::changeInKey);
+    ASSERT_EQ(0, t->stat());
+    seekId(*t, 3);
+    ASSERT_EQ(0, t->stat());
+    expectRecord(*t, 3, "charlie");
+
+    t->clearBuffer();
+    t->setKeyNum(0);
+    t->setFV("id", 1);
+    t->del(true);
+    ASSERT_EQ(0, t->stat());
+    seekId(*t, 1);
+    EXPECT_EQ(STATUS_NOT_FOUND_TI, t->stat());
+
+    // Key 1 allows duplicates: no change in key on it.
+    put(*t, 2, "bravo");
+    t->setKeyNum(1);
+    t->update(nstable::changeInKey);
+    EXPECT_EQ(STATUS_INVALID_KEYNUM, t->stat());
+}
+
+TEST_P(TypedTable, AnUnchangedUpdateSendsNothing)
+{
+    auto t = openItems();
+    put(*t, 1, "alpha");
+    t->insert();
+    seekId(*t, 1);
+    ASSERT_EQ(0, t->stat());
+    t->smartUpdate();
+    const int before = countingEntry::calls();
+    t->update();
+    EXPECT_EQ(0, t->stat());
+    EXPECT_EQ(before, countingEntry::calls()) << "nothing sent";
+
+    t->smartUpdate();
+    t->setFV("code", short(99));
+    t->update();
+    EXPECT_EQ(0, t->stat());
+    EXPECT_LT(before, countingEntry::calls()) << "a changed record is sent";
+    seekId(*t, 1);
+    EXPECT_EQ(99, t->getFVint("code"));
+}
+
+TEST_P(TypedTable, ADefinitionReplacedInItsSlotIsFollowed)
+{
+    auto t = openItems();
+    put(*t, 1, "alpha");
+    t->insert();
+    ASSERT_EQ(0, t->stat());
+    tabledef* before = t->tableDef();
+    // A key may be added while tables work from the definition: the block
+    // moves and the old one is freed.
+    std::vector<unsigned char> filler(1 << 16, 0);
+    keydef* kd = (*store)->insertKey(ITEMS, 2);
+    ASSERT_NE(nullptr, kd);
+    kd->segmentCount = 1;
+    kd->segments[0].fieldNum = 1;
+    kd->segments[0].flags.all = 0x0003;
+    EXPECT_EQ((*store)->tableDefs(ITEMS), t->tableDef());
+    (void)before;
+    seekId(*t, 1);
+    ASSERT_EQ(0, t->stat());
+    expectRecord(*t, 1, "alpha");
+}
+
+TEST_P(TypedTable, BadInputGetsAStatus)
+{
+    auto t = openItems();
+    const short count = static_cast<short>(t->tableDef()->fieldCount);
+    struct
+    {
+        const char* what;
+        std::function<bool(testedTable&)> call;  // true when the result is the empty one
+    } cases[] = {
+        {"getFVint(-1)", [](testedTable& x) { return x.getFVint(short(-1)) == 0; }},
+        {"getFVint(count)", [count](testedTable& x) { return x.getFVint(count) == 0; }},
+        {"getFVint(unknown name)", [](testedTable& x) { return x.getFVint("nope") == 0; }},
+        {"getFVdbl(count)", [count](testedTable& x) { return x.getFVdbl(count) == 0.0; }},
+        {"getFVWstr(count)", [count](testedTable& x) { return x.getFVWstr(count) == nullptr; }},
+        {"getFVbits(count)", [count](testedTable& x) { return x.getFVbits(count).internalValue() == 0; }},
+        {"getFVNull(count)", [count](testedTable& x) { return !x.getFVNull(count); }},
+        {"fieldPtr(count)", [count](testedTable& x) { return x.fieldPtr(count) == nullptr; }},
+        {"setFV(count, 5)", [count](testedTable& x) {
+             std::vector<unsigned char> was(x.record(), x.record() + x.tableDef()->m_recordlen);
+             x.setFV(count, 5);
+             return std::memcmp(was.data(), x.record(), was.size()) == 0;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        t->setStat(0);
+        EXPECT_TRUE(c.call(*t)) << c.what;
+        EXPECT_EQ(STATUS_INVARID_FIELD_IDX, t->stat()) << c.what;
+    }
+    t->setStat(0);
+    EXPECT_EQ(nullptr, t->getFVstr("nope"));
+    EXPECT_EQ(nullptr, t->getFVstr(short(-1)));
+    EXPECT_EQ(0, t->stat()) << "an unknown name reads as no text";
+
+    // A buffer near 4 GiB is refused; the old one stays the handle's.
+    void* old = t->dataBak();
+    const unsigned int oldLen = t->dataBufferLen();
+    t->setStat(0);
+    EXPECT_EQ(nullptr, table::DDBA(t.get(), 0xFFFFFFF0u));
+    EXPECT_EQ(STATUS_BUFFERTOOSMALL, t->stat());
+    EXPECT_EQ(old, t->dataBak());
+    EXPECT_EQ(oldLen, t->dataBufferLen());
+    EXPECT_EQ(old, t->data());
+
+    // A growth keeps the handle, the table and the length together.
+    void* grown = table::DDBA(t.get(), 100000);
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(grown, t->data());
+    EXPECT_EQ(grown, t->dataBak());
+    EXPECT_LE(100000u, t->dataBufferLen());
+    std::memset(grown, 0, t->dataBufferLen());
+}
+
+TEST_P(TypedTable, TheTablePointerAndTheCallbackAreInThePositionBlock)
+{
+    auto t = openItems();
+    const unsigned char* pb = t->posblk();
+    void* self = nullptr;
+    hvn::db::layout::DDBA_PTR callback = nullptr;
+    std::memcpy(&self, pb + hvn::db::layout::POSBLK_TABLE_PTR, sizeof(self));
+    std::memcpy(&callback, pb + hvn::db::layout::POSBLK_DDBA_PTR, sizeof(callback));
+    if (!onServer())
+    {
+        EXPECT_EQ(nullptr, self) << "never on an engine";
+        EXPECT_EQ(nullptr, callback);
+        return;
+    }
+    EXPECT_EQ(static_cast<void*>(t.get()), self);
+    ASSERT_NE(nullptr, callback);
+    void* p = callback(self, 5000);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(p, t->data());
+    EXPECT_LE(5000u, t->dataBufferLen());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, TypedTable, ::testing::Values(LOCAL_ENGINE, SERVER),
+                         [](const ::testing::TestParamInfo<backEnd>& i) {
+                             return std::string(i.param == SERVER ? "Server" : "LocalEngine");
+                         });
+
+}  // namespace
