@@ -50,6 +50,10 @@ struct tableTestAccess : public table
         init(store->tableDefPtr(id), id, true, mysqlNull);
     }
     using table::attachBuffer;
+    using table::init;
+    using table::onReadAfter;
+    using table::setBookmarkLen;
+    using table::setDatalen;
     using table::dataBak;
     using table::dataBufferLen;
     using table::dettachBuffer;
@@ -454,9 +458,306 @@ TEST_P(TypedTable, TheTablePointerAndTheCallbackAreInThePositionBlock)
     EXPECT_LE(5000u, t->dataBufferLen());
 }
 
+TEST_P(TypedTable, LongValuesThroughTheFields)
+{
+    const short DOCS = 2;
+    ASSERT_EQ(0, addTable(*store->store, DOCS, "docs",
+                          {{"id", ft_integer, 4, 0}, {"body", ft_mytext, 11, 0}, {"raw", ft_myblob, 12, 0}},
+                          {{{0, 0x0002}}}));
+    tabledef* def = (*store)->tableDefs(DOCS);
+    const std::string docs = onServer() ? server.uri("shop", "dbfile=docs") : dir.file("docs.dat");
+    if (onServer())
+    {
+        def->setMysqlNullMode(true);
+        def->calcReclordlen(true);
+        std::vector<unsigned char> image(reinterpret_cast<unsigned char*>(def),
+                                         reinterpret_cast<unsigned char*>(def) + def->size());
+        unsigned char posblk[128] = {};
+        uint_qv len = static_cast<uint_qv>(image.size());
+        std::string key = docs;
+        ASSERT_EQ(0, db->qorp(14, posblk, image.data(), &len, &key[0], static_cast<keylen_qv>(key.size()), 2));
+    }
+    else
+    {
+        std::vector<unsigned char> spec(32, 0);
+        (*store)->getFileSpec(reinterpret_cast<fileSpec*>(spec.data()), DOCS, static_cast<uint_qv>(spec.size()));
+        db->createTable(reinterpret_cast<fileSpec*>(spec.data()), static_cast<uint_qv>(spec.size()), docs.c_str(), 0);
+        ASSERT_EQ(0, db->stat());
+    }
+    tablePtr t(new testedTable(db));
+    t->openWith(store->store, DOCS, docs, onServer());
+    ASSERT_EQ(0, t->stat());
+    auto bytes = [](std::size_t n, unsigned seed) {
+        std::string v(n, '\0');
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = static_cast<char>((i * 131 + seed) & 0xFF);
+        return v;
+    };
+    auto valueOf = [&](const char* name) {
+        unsigned int size = 0;
+        const char* p = static_cast<const char*>(t->getFVbin(name, size));
+        return p ? std::string(p, size) : std::string();
+    };
+    auto write = [&](int id, const std::string& body, const std::string& raw, bool bulk) {
+        t->clearBuffer();
+        t->setFV("id", id);
+        t->setFV("body", body.data(), static_cast<unsigned int>(body.size()));
+        t->setFV("raw", raw.data(), static_cast<unsigned int>(raw.size()));
+        t->insert();
+        if (!bulk)
+            t->clearBuffer();  // the values were sent: the buffers may go
+    };
+
+    if (!onServer())
+    {
+        // The local engine keeps no long values: a write that carries one
+        // is refused before any call; an empty one goes.
+        const int before = countingEntry::calls();
+        write(1, "abc", "", false);
+        EXPECT_EQ(STATUS_NOSUPPORT_OP, t->stat());
+        EXPECT_EQ(before, countingEntry::calls());
+        write(1, "", "", false);
+        ASSERT_EQ(0, t->stat());
+        seekId(*t, 1);
+        ASSERT_EQ(0, t->stat());
+        EXPECT_EQ("", valueOf("body"));
+        return;
+    }
+    struct
+    {
+        int id;
+        std::string body, raw;
+    } rows[] = {
+        {1, "", ""}, {2, "abc", "x"}, {3, bytes(70000, 1), bytes(300, 2)}, {4, bytes(1 << 20, 3), bytes(1 << 20, 4)},
+    };
+    for (const auto& r : rows)
+    {
+        write(r.id, r.body, r.raw, false);
+        ASSERT_EQ(0, t->stat()) << r.id;
+    }
+    // One value changed: the other one stays.
+    seekId(*t, 3);
+    ASSERT_EQ(0, t->stat());
+    const std::string changed = bytes(5000, 9);
+    t->setFV("body", changed.data(), static_cast<unsigned int>(changed.size()));
+    t->update();
+    ASSERT_EQ(0, t->stat());
+    rows[2].body = changed;
+
+    t->beginBulkInsert(300000);
+    for (int id = 10; id < 20; ++id)
+    {
+        write(id, bytes(id * 100, id), "r", true);
+        ASSERT_EQ(0, t->stat()) << id;
+    }
+    t->commitBulkInsert();
+    ASSERT_EQ(0, t->stat());
+
+    for (const auto& r : rows)
+    {
+        seekId(*t, r.id);
+        ASSERT_EQ(0, t->stat()) << r.id;
+        EXPECT_TRUE(valueOf("body") == r.body) << r.id << ": " << valueOf("body").size() << " bytes";
+        EXPECT_TRUE(valueOf("raw") == r.raw) << r.id << ": " << valueOf("raw").size() << " bytes";
+    }
+    for (int id = 10; id < 20; ++id)
+    {
+        seekId(*t, id);
+        ASSERT_EQ(0, t->stat()) << id;
+        EXPECT_TRUE(valueOf("body") == bytes(id * 100, id)) << id;
+    }
+}
+
+TEST_P(TypedTable, AReplyLongerThanTheBufferArrivesThroughTheCallback)
+{
+    if (!onServer())
+        GTEST_SKIP() << "only the call library asks for a larger buffer";
+    auto t = openItems();
+    for (int id : {1, 2})
+    {
+        put(*t, id, "alpha");
+        t->insert();
+        ASSERT_EQ(0, t->stat());
+    }
+    // A shorter definition of the same table: its records come longer than
+    // the table's buffer.
+    const short SHORT = 3;
+    ASSERT_EQ(0, addTable(*store->store, SHORT, "short", {{"id", ft_integer, 4, 0}, {"x", ft_integer, 4, 0}},
+                          {{{0, 0x0002}}}));
+    tabledef* shortDef = (*store)->tableDefs(SHORT);
+    shortDef->setMysqlNullMode(true);
+    shortDef->setFielddefsPtr()[1].setNullable(true, true);  // the same null byte as the table's
+    shortDef->calcReclordlen(true);
+    tablePtr s(new testedTable(db));
+    s->openWith(store->store, SHORT, uri, true);
+    ASSERT_EQ(0, s->stat());
+    const unsigned int before = s->dataBufferLen();
+    s->setKeyNum(0);
+    s->seekFirst();
+    ASSERT_EQ(0, s->stat());
+    EXPECT_LT(before, s->dataBufferLen()) << "grown by the callback";
+    EXPECT_EQ(s->data(), s->dataBak());
+    EXPECT_LE(s->datalen(), s->dataBufferLen());
+    EXPECT_EQ(1, s->getFVint("id"));
+    s->seekNext();
+    ASSERT_EQ(0, s->stat());
+    EXPECT_EQ(2, s->getFVint("id"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, TypedTable, ::testing::Values(LOCAL_ENGINE, SERVER),
                          [](const ::testing::TestParamInfo<backEnd>& i) {
                              return std::string(i.param == SERVER ? "Server" : "LocalEngine");
                          });
+
+}  // namespace
+
+namespace {
+
+/// Tables over definitions held by the test alone (no file is opened).
+class TableOnADefinition : public ::testing::Test
+{
+protected:
+    nsdatabase* db = nullptr;
+    std::vector<unsigned char> image;
+    tabledef* def = nullptr;
+
+    void SetUp() override { db = new nsdatabase(); }
+    void TearDown() override { db->release(); }
+
+    tablePtr make(const std::vector<unsigned char>& block)
+    {
+        image = block;
+        def = reinterpret_cast<tabledef*>(image.data());
+        def->setFielddefsPtr();
+        def->setKeydefsPtr();
+        tablePtr t(new testedTable(db));
+        t->init(&def, 1, true, false);
+        return t;
+    }
+};
+
+std::vector<unsigned char> definitionOf(const std::vector<std::pair<unsigned char, unsigned short>>& fields,
+                                        const std::vector<unsigned char>& keyFields = {})
+{
+    std::vector<unsigned char> block(TABLEDEF_HEADER_SIZE + 124 * fields.size() + (keyFields.empty() ? 0 : 26), 0);
+    tabledef* t = new (block.data()) tabledef();
+    t->setTableName("t");
+    t->fieldCount = static_cast<std::uint16_t>(fields.size());
+    t->keyCount = keyFields.empty() ? 0 : 1;
+    fielddef* fds = t->setFielddefsPtr();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+    {
+        fds[i].setName(("f" + std::to_string(i)).c_str());
+        fds[i].type = fields[i].first;
+        fds[i].len = fields[i].second;
+    }
+    if (!keyFields.empty())
+    {
+        keydef* kd = t->setKeydefsPtr();
+        kd->segmentCount = static_cast<std::uint8_t>(keyFields.size());
+        for (std::size_t s = 0; s < keyFields.size(); ++s)
+            kd->segments[s].fieldNum = keyFields[s];
+    }
+    t->calcReclordlen(true);
+    for (const auto& f : fields)
+        if (f.first >= ft_myvarchar && f.first <= ft_mywvarbinary)
+            t->optionFlags |= TABLE_OPTION_VARFIELD;
+    return block;
+}
+
+TEST_F(TableOnADefinition, ARecordOfLengthZeroIsRefused)
+{
+    auto t = make(definitionOf({}));
+    EXPECT_EQ(STATUS_INVALID_RECLEN, t->stat());
+    EXPECT_EQ(0, t->getFVint(short(0)));
+    EXPECT_EQ(STATUS_INVARID_FIELD_IDX, t->stat());
+}
+
+TEST_F(TableOnADefinition, AKeyImagePastTheKeyBufferIsNeverWritten)
+{
+    // Five segments of 255 bytes: 1,275 bytes for a 1,023-byte key buffer.
+    auto t = make(definitionOf({{ft_string, 255}, {ft_string, 255}, {ft_string, 255}, {ft_string, 255},
+                                {ft_string, 255}},
+                               {0, 1, 2, 3, 4}));
+    ASSERT_EQ(0, t->stat());
+    t->setKeyNum(0);
+    std::vector<unsigned char> key(2100, 0xEE);
+    EXPECT_EQ(0, t->writeKeyDataTo(key.data(), 0));
+    EXPECT_EQ(STATUS_KEYBUFFERTOOSMALL, t->stat());
+    EXPECT_EQ(std::vector<unsigned char>(2100, 0xEE), key) << "nothing written";
+    t->setStat(0);
+    EXPECT_EQ(765, t->writeKeyDataTo(key.data(), 3)) << "the first three segments fit";
+
+    for (int type : {nstable::changeCurrentCc, nstable::changeInKey})
+    {
+        t->setStat(0);
+        t->update(static_cast<nstable::eUpdateType>(type));
+        EXPECT_EQ(STATUS_KEYBUFFERTOOSMALL, t->stat()) << type;
+    }
+    t->setStat(0);
+    t->del(true);
+    EXPECT_EQ(STATUS_KEYBUFFERTOOSMALL, t->stat());
+}
+
+TEST_F(TableOnADefinition, TheRecordHashStaysInTheData)
+{
+    auto t = make(definitionOf({{ft_string, 2}}));
+    ASSERT_EQ(0, t->stat());
+    t->record()[0] = 0x01;
+    t->record()[1] = 0x02;
+    t->setDatalen(2);
+    EXPECT_EQ(139u, t->getRecordHash());
+    // A data length past the buffer reads no further than the buffer.
+    t->setDatalen(0xFFFFFFF0u);
+    t->getRecordHash();
+    EXPECT_EQ(0, t->stat());
+
+    auto none = make(definitionOf({}));
+    none->setStat(0);
+    EXPECT_EQ(0u, none->getRecordHash());
+    EXPECT_EQ(STATUS_INVARID_FIELD_IDX, none->stat());
+}
+
+TEST_F(TableOnADefinition, AnEmptyPackedImageIsRefused)
+{
+    auto t = make(definitionOf({{ft_integer, 4}, {ft_myvarchar, 31}}));
+    ASSERT_EQ(0, t->stat());
+    ASSERT_TRUE(t->valiableFormatType());
+    t->setDatalen(0);
+    t->onReadAfter();
+    EXPECT_EQ(STATUS_BUFFERTOOSMALL, t->stat());
+}
+
+TEST_F(TableOnADefinition, TheBookmarkList)
+{
+    auto t = make(definitionOf({{ft_integer, 4}}));
+    t->setBookmarkLen(6);
+    std::vector<unsigned char> entries(8 * 6000, 0);
+    for (unsigned i = 0; i < 6000; ++i)
+    {
+        entries[i * 8] = 6;
+        std::memcpy(&entries[i * 8 + 2], &i, 4);
+    }
+    t->insertBookmarks(0, entries.data(), 3);
+    ASSERT_EQ(0, t->stat());
+    EXPECT_EQ(3, t->bookmarksCount());
+    BOOKMARK bm = t->bookmarks(2);
+    EXPECT_FALSE(bm.isEmpty);
+    EXPECT_EQ(2u, bm.val[0]);
+    bm = t->bookmarks(3);
+    EXPECT_TRUE(bm.isEmpty);
+    EXPECT_EQ(STATUS_PROGRAM_ERROR, t->stat());
+    t->moveBookmarks(3);
+    EXPECT_NE(0, t->stat()) << "no bookmark to read by";
+
+    // 6,000 entries of 8 bytes pass the first 40,960-byte list.
+    t->insertBookmarks(0, entries.data(), 6000);
+    ASSERT_EQ(0, t->stat());
+    EXPECT_EQ(6000, t->bookmarksCount());
+    bm = t->bookmarks(5999);
+    std::uint32_t last;
+    std::memcpy(&last, bm.val, 4);
+    EXPECT_EQ(5999u, last);
+}
 
 }  // namespace
