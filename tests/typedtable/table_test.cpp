@@ -364,23 +364,34 @@ TEST_P(TypedTable, AnUnchangedUpdateSendsNothing)
 TEST_P(TypedTable, ADefinitionReplacedInItsSlotIsFollowed)
 {
     auto t = openItems();
-    put(*t, 1, "alpha");
-    t->insert();
-    ASSERT_EQ(0, t->stat());
-    tabledef* before = t->tableDef();
+    for (int id : {1, 2, 3})
+    {
+        put(*t, id, "alpha");
+        t->setFV("code", static_cast<short>(10 - id));
+        t->insert();
+        ASSERT_EQ(0, t->stat());
+    }
     // A key may be added while tables work from the definition: the block
     // moves and the old one is freed.
-    std::vector<unsigned char> filler(1 << 16, 0);
     keydef* kd = (*store)->insertKey(ITEMS, 2);
     ASSERT_NE(nullptr, kd);
     kd->segmentCount = 1;
     kd->segments[0].fieldNum = 1;
     kd->segments[0].flags.all = 0x0003;
     EXPECT_EQ((*store)->tableDefs(ITEMS), t->tableDef());
-    (void)before;
     seekId(*t, 1);
     ASSERT_EQ(0, t->stat());
-    expectRecord(*t, 1, "alpha");
+    EXPECT_STREQ("alpha", t->getFVstr("name"));
+
+    // The new key's index: a key spec on the engine, the definition on
+    // the server.
+    t->setKeyNum(2);
+    t->createIndex();
+    ASSERT_EQ(0, t->stat());
+    std::vector<int> ids;
+    for (t->seekFirst(); t->stat() == 0; t->seekNext())
+        ids.push_back(t->getFVint("id"));
+    EXPECT_EQ((std::vector<int>{3, 2, 1}), ids) << "in the order of code";
 }
 
 TEST_P(TypedTable, BadInputGetsAStatus)

@@ -197,9 +197,17 @@ const keydef* table::keydefOf(int keynum) const
     if (!td || keynum < 0 || keynum >= static_cast<int>(KEY_MAP_SIZE))
         return nullptr;
     const unsigned char i = m_impl->keyMap[keynum];
-    if (i == NO_KEYDEF || i >= td->keyCount)
-        return nullptr;
-    return &td->keyDefs()[i];
+    if (i != NO_KEYDEF && i < td->keyCount)
+        return &td->keyDefs()[i];
+    // A key added to the definition since init.
+    const bool given = (td->flags.all & KEY_NUMBERS_GIVEN) != 0;
+    for (int k = 0; k < td->keyCount; ++k)
+        if ((given ? td->keyDefs()[k].keyNumber : k) == keynum)
+        {
+            m_impl->keyMap[keynum] = static_cast<unsigned char>(k);
+            return &td->keyDefs()[k];
+        }
+    return nullptr;
 }
 
 const keydef* table::currentKeydef() const { return keydefOf(static_cast<signed char>(m_keynum)); }
