@@ -259,6 +259,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
         {
+            // With repetitions, the median stands for the run.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end())
                 rates[r.run_name.function_name] = it->second.value;

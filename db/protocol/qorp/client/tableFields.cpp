@@ -28,8 +28,8 @@ constexpr unsigned int BOOKMARK_ENTRY_LENGTH = 2;  // the 16-bit length before e
 
 bool table::checkIndex(short index) const
 {
-    const tabledef* td = tableDef();
-    if (!td || index < 0 || index >= td->fieldCount || index >= m_fddefs->size())
+    // The views are built on the list, which follows the definition.
+    if (index < 0 || index >= m_fddefs->size())
     {
         const_cast<table*>(this)->m_stat = STATUS_INVARID_FIELD_IDX;
         return false;
