@@ -5,6 +5,7 @@
 // null mode, packed records, a long value).  Every call goes through a
 // wrapping entry that counts it.
 
+#include "db/protocol/qorp/blobHeader.h"
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/table.h"
@@ -93,10 +94,18 @@ struct countingEntry
         static int n = 0;
         return n;
     }
+    /// Set: answers operation 93 itself (the status, or this header).
+    static std::function<short(void* data)>& longValues()
+    {
+        static std::function<short(void*)> f;
+        return f;
+    }
     static short entry(unsigned short op, void* posblk, void* data, unsigned int* datalen, void* keybuf,
                        unsigned short keylen, char keynum, unsigned char* cid)
     {
         ++calls();
+        if (op == 93 && longValues())
+            return longValues()(data);
         return real()(op, posblk, data, datalen, keybuf, keylen, keynum, cid);
     }
 };
@@ -140,6 +149,7 @@ protected:
     {
         g_enableAutoReconnect = false;
         countingEntry::calls() = 0;
+        countingEntry::longValues() = nullptr;
         if (onServer())
         {
             saved = getQvrllaEntryPoint();
@@ -577,6 +587,25 @@ TEST_P(TypedTable, LongValuesThroughTheFields)
         ASSERT_EQ(0, t->stat()) << id;
         EXPECT_TRUE(valueOf("body") == bytes(id * 100, id)) << id;
     }
+
+    // No record looks complete without its values: a failed 93, or a
+    // header that is not this record's, is the read's status.
+    countingEntry::longValues() = [](void*) { return short(2); };
+    seekId(*t, 2);
+    EXPECT_EQ(2, t->stat());
+    EXPECT_EQ("", valueOf("body")) << "no value from another record stays";
+    static hvn::db::blobHeader foreign = {5, 1, 7, 0, 0};
+    countingEntry::longValues() = [](void* data) {
+        const std::uint64_t at = reinterpret_cast<std::uintptr_t>(&foreign);
+        std::memcpy(data, &at, sizeof(at));
+        return short(0);
+    };
+    seekId(*t, 2);
+    EXPECT_EQ(STATUS_BUFFERTOOSMALL, t->stat());
+    countingEntry::longValues() = nullptr;
+    seekId(*t, 2);
+    EXPECT_EQ(0, t->stat());
+    EXPECT_EQ("abc", valueOf("body"));
 }
 
 TEST_P(TypedTable, AReplyLongerThanTheBufferArrivesThroughTheCallback)
@@ -674,6 +703,18 @@ std::vector<unsigned char> definitionOf(const std::vector<std::pair<unsigned cha
         if (f.first >= ft_myvarchar && f.first <= ft_mywvarbinary)
             t->optionFlags |= TABLE_OPTION_VARFIELD;
     return block;
+}
+
+TEST_F(TableOnADefinition, TheUseCountOfADefinitionNeverWraps)
+{
+    auto first = make(definitionOf({{ft_integer, 4}}));
+    std::vector<tablePtr> more;
+    for (int i = 0; i < 300; ++i)
+    {
+        more.emplace_back(new testedTable(db));
+        more.back()->init(&def, 1, true, false);
+    }
+    EXPECT_EQ(255, def->m_inUse) << "held at its top, never back to 0 while tables use it";
 }
 
 TEST_F(TableOnADefinition, ARecordOfLengthZeroIsRefused)
