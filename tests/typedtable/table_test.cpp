@@ -137,6 +137,9 @@ protected:
             {"id", ft_integer, 4, 0},   {"code", ft_uinteger, 2, 0}, {"price", ft_float, 8, 0},
             {"name", ft_string, 20, 0}, {"label", ft_zstring, 16, 0}, {"city", ft_mychar, 21, 0},
             {"born", ft_mydate, 3, 0},  {"flag", ft_logical, 1, 0},  {"rate", ft_decimal, 6, 2},
+            {"cost", ft_money, 8, 2},   {"qty", ft_numeric, 8, 2},   {"at", ft_mytime, 3, 0},
+            {"when", ft_mydatetime, 8, 0}, {"year", ft_myyear, 1, 0}, {"wide", ft_wstring, 20, 0},
+            {"big", ft_integer, 8, 0},  {"ratio", ft_float, 4, 0},
         };
         if (onServer())
             f.push_back({"memo", ft_myvarchar, 46, 0});  // nullable; the record travels packed
@@ -188,7 +191,7 @@ protected:
         if (onServer())
         {
             def->setMysqlNullMode(true);
-            def->setFielddefsPtr()[9].setNullable(true, true);  // memo
+            def->setFielddefsPtr()[def->fieldCount - 1].setNullable(true, true);  // memo
             def->calcReclordlen(true);
             uri = server.uri("shop", "dbfile=items");
             std::vector<unsigned char> image(reinterpret_cast<unsigned char*>(def),
@@ -239,6 +242,14 @@ protected:
         t.setFV("born", "2001-02-03");
         t.setFV("flag", 1);
         t.setFV("rate", "12.34");
+        t.setFV("cost", 99.5);
+        t.setFV("qty", "-7.25");
+        t.setFV("at", "10:11:12");
+        t.setFV("when", "2001-02-03 04:05:06");
+        t.setFV("year", "2021");
+        t.setFVW("wide", u"wide €");
+        t.setFV("big", std::int64_t(1) << 40);
+        t.setFV("ratio", 0.1f);
         t.setFV(onServer() ? "memo" : "note", (std::string("more on ") + name).c_str());
     }
     /// Every getter on the record of id, as put() wrote it.
@@ -259,6 +270,14 @@ protected:
         EXPECT_STREQ("2001-02-03", t.getFVstr("born"));
         EXPECT_EQ(1, t.getFVint("flag"));
         EXPECT_DOUBLE_EQ(12.34, t.getFVdbl("rate"));
+        EXPECT_DOUBLE_EQ(99.5, t.getFVdbl("cost"));
+        EXPECT_DOUBLE_EQ(-7.25, t.getFVdbl("qty"));
+        EXPECT_STREQ("10:11:12", t.getFVstr("at"));
+        EXPECT_STREQ("2001-02-03 04:05:06", t.getFVstr("when"));
+        EXPECT_STREQ("2021", t.getFVstr("year"));
+        EXPECT_EQ(std::u16string(u"wide €"), std::u16string(t.getFVWstr("wide")));
+        EXPECT_EQ(std::int64_t(1) << 40, t.getFV64("big"));
+        EXPECT_FLOAT_EQ(0.1f, t.getFVflt("ratio"));
         EXPECT_EQ(std::int64_t(id), t.getFVbits("id").internalValue());
         EXPECT_FALSE(t.getFVNull("id"));
         EXPECT_STREQ((std::string("more on ") + name).c_str(), t.getFVstr(onServer() ? "memo" : "note"));
