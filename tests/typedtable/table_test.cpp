@@ -663,6 +663,61 @@ TEST_P(TypedTable, AReplyLongerThanTheBufferArrivesThroughTheCallback)
     EXPECT_EQ(2, s->getFVint("id"));
 }
 
+TEST_P(TypedTable, AStaleStampIsRefusedBetweenTwoConnections)
+{
+    if (!onServer())
+        GTEST_SKIP() << "update stamps are the server's";
+    const short STAMPED = 4;
+    ASSERT_EQ(0, addTable(*store->store, STAMPED, "stamped",
+                          {{"id", ft_integer, 4, 0}, {"v", ft_integer, 4, 0}, {"at", ft_mytimestamp, 7, 0}},
+                          {{{0, 0x0002}}}));
+    tabledef* sd = (*store)->tableDefs(STAMPED);
+    sd->setMysqlNullMode(true);
+    sd->setFielddefsPtr()[2].setTimeStampOnUpdate(true);
+    sd->calcReclordlen(true);
+    ASSERT_TRUE(sd->m_onUpdateStampField == 2);
+    const std::string at = server.uri("shop", "dbfile=stamped");
+    std::vector<unsigned char> image(reinterpret_cast<unsigned char*>(sd),
+                                     reinterpret_cast<unsigned char*>(sd) + sd->size());
+    unsigned char posblk[128] = {};
+    uint_qv len = static_cast<uint_qv>(image.size());
+    std::string key = at;
+    ASSERT_EQ(0, db->qorp(14, posblk, image.data(), &len, &key[0], static_cast<keylen_qv>(key.size()), 2));
+
+    nsdatabase* other = new nsdatabase();
+    ASSERT_TRUE(other->connect(server.uri("shop").c_str()));
+    tablePtr a(new testedTable(db)), b(new testedTable(other));
+    a->openWith(store->store, STAMPED, at, true);
+    b->openWith(store->store, STAMPED, at, true);
+    ASSERT_EQ(0, a->stat());
+    ASSERT_EQ(0, b->stat());
+    EXPECT_TRUE(a->setUpdateConflictCheck(true)) << "the definition names a stamp";
+    a->clearBuffer();
+    a->setFV("id", 1);
+    a->setFV("v", 1);
+    a->insert();
+    ASSERT_EQ(0, a->stat());
+    for (testedTable* t : {a.get(), b.get()})
+        seekId(*t, 1);
+    b->setFV("v", 2);
+    b->update();
+    ASSERT_EQ(0, b->stat());
+
+    a->setFV("v", 3);
+    a->update();
+    EXPECT_EQ(STATUS_CHANGE_CONFLICT, a->stat());
+    a->del(true);
+    EXPECT_EQ(STATUS_CHANGE_CONFLICT, a->stat()) << "171 with the stamp A read";
+    seekId(*b, 1);
+    EXPECT_EQ(2, b->getFVint("v")) << "nothing written";
+    seekId(*a, 1);
+    a->setFV("v", 4);
+    a->update();
+    EXPECT_EQ(0, a->stat()) << "with the stamp as stored";
+    b.reset();
+    other->release();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, TypedTable, ::testing::Values(LOCAL_ENGINE, SERVER),
                          [](const ::testing::TestParamInfo<backEnd>& i) {
                              return std::string(i.param == SERVER ? "Server" : "LocalEngine");
