@@ -77,6 +77,7 @@ short CallHandler::longValues(const wire::Call& c, Parts& parts)
     s.datalen = true;
     s.dataSent = 0;
     s.capacity = QORP_MAX_DATA;
+    s.grown = true;
     return run(s);
 }
 
@@ -86,7 +87,7 @@ short CallHandler::withLongValues(short readStatus)
     // to get them is the read's.
     if (readStatus)
         return readStatus;
-    const std::size_t n = m_datalen < m_capacity ? m_datalen : m_capacity;
+    const std::size_t n = m_replied ? m_datalen : m_sent;
     if (n + QORP_LONG_RECORD_LEN > QORP_MAX_DATA)
         return BUFFER_TOO_SMALL;
     const std::size_t room = QORP_MAX_DATA - QORP_LONG_RECORD_LEN - n;
@@ -101,9 +102,7 @@ short CallHandler::withLongValues(short readStatus)
         reply.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
     reply.append(reinterpret_cast<const char*>(m_data.data()), n);
     reply.append(reinterpret_cast<const char*>(values), len);
-    std::memcpy(m_data.ensure(reply.size()), reply.data(), reply.size());
-    m_datalen = static_cast<unsigned int>(reply.size());
-    m_capacity = reply.size();
+    setReply(reply.data(), reply.size());
     m_replyFlags |= QORP_REPLY_LONG_VALUES;
     return 0;
 }
