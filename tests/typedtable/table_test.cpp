@@ -825,6 +825,32 @@ TEST_F(TableOnADefinition, AKeyImagePastTheKeyBufferIsNeverWritten)
     EXPECT_EQ(STATUS_KEYBUFFERTOOSMALL, t->stat());
 }
 
+TEST_F(TableOnADefinition, AVariableLengthImageEndsInsideTheRecord)
+{
+    struct
+    {
+        unsigned char type;
+        std::vector<unsigned char> tail;  // the last field's bytes
+        unsigned int want;                // image length (field at 4, record 24)
+    } cases[] = {
+        {ft_note, {'a', 'b', 0}, 4 + 3},
+        {ft_note, std::vector<unsigned char>(20, 'x'), 24},  // no zero: the whole field
+        {ft_lvar, {2, 0, 'a', 'b', 0, 0}, 4 + 6},
+        {ft_lvar, {30, 0, 'a'}, 24},  // a chunk past the record
+        {ft_lvar, {2, 0, 'a', 'b', 2, 0, 'c', 'd'}, 24},  // no end mark
+    };
+    for (const auto& c : cases)
+    {
+        auto t = make(definitionOf({{ft_integer, 4}, {c.type, 20}}));
+        def->flags.all |= TABLEFLAG_VAR_LEN;
+        std::memset(t->record(), 0, 24);
+        std::memcpy(t->record() + 4, c.tail.data(), c.tail.size());
+        if (c.tail.size() == 20 || c.want == 24)
+            std::memset(t->record() + 4 + c.tail.size(), 'z', 20 - c.tail.size());
+        EXPECT_EQ(c.want, t->getWriteImageLen()) << int(c.type) << " " << c.tail.size();
+    }
+}
+
 TEST_F(TableOnADefinition, TheRecordHashStaysInTheData)
 {
     auto t = make(definitionOf({{ft_string, 2}}));
