@@ -44,7 +44,13 @@ short table::fieldNumByName(const char* name) const
 
 short table::indexOf(const char* name) const { return fieldNumByName(name); }
 
-field table::fieldAt(short index) const { return m_impl->fds.getFieldNoCheck(index); }
+field table::fieldAt(short index) const
+{
+    // The current record of a table is never a missing one: the view is
+    // made straight over the data buffer.
+    const fielddef& fd = (*m_fddefs)[index];
+    return field(static_cast<unsigned char*>(m_pdata) + fd.nullbytes(), fd, m_fddefs);
+}
 
 void* table::fieldPtr(short index) const
 {
