@@ -323,6 +323,13 @@ TEST_P(TypedTable, WritesByNameReadBackAfterAReReadAndAReopen)
     for (t->seekFirst(); t->stat() == 0; t->seekNext())
         ids.push_back(t->getFVint("id"));
     EXPECT_EQ((std::vector<int>{1, 3, 2}), ids);
+
+    // The definition counts the tables that work from it.
+    auto second = openItems();
+    EXPECT_EQ(2, (*store)->tableDefs(ITEMS)->m_inUse);
+    second.reset();
+    t.reset();
+    EXPECT_EQ(0, (*store)->tableDefs(ITEMS)->m_inUse);
 }
 
 TEST_P(TypedTable, UpdatesByPositionAndInKeyDeletesByKey)

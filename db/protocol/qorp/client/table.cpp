@@ -70,9 +70,13 @@ table::table(nsdatabase* pbe) : nstable(pbe), m_impl(new tbimpl(*this)), m_fddef
 
 table::~table()
 {
-    tabledef* td = tableDef();
-    if (td && m_impl->flag(TF_COUNTED) && m_impl->store && td->m_inUse && td->m_inUse != IN_USE_PINNED)
-        --td->m_inUse;
+    // The slot is the store's: only with a store is it read here.
+    if (m_impl->flag(TF_COUNTED) && m_impl->store)
+    {
+        tabledef* td = tableDef();
+        if (td && td->m_inUse && td->m_inUse != IN_USE_PINNED)
+            --td->m_inUse;
+    }
     adoptHandleBuffer();
     if (m_pdata == m_impl->data || m_impl->attached)
         setData(nullptr);
