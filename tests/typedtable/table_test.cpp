@@ -670,6 +670,49 @@ TEST_P(TypedTable, AReplyLongerThanTheBufferArrivesThroughTheCallback)
     EXPECT_EQ(2, s->getFVint("id"));
 }
 
+TEST_P(TypedTable, DefaultImageAliasesAndTheKeyDescription)
+{
+    auto t = openItems();
+    const tabledef* def = t->tableDef();
+    const unsigned int reclen = def->m_recordlen;
+    // A default image with every byte set: null bits and values.
+    std::vector<unsigned char> image(reclen, 0x5A);
+    ASSERT_TRUE(store->store->setDefaultImage(ITEMS, image.data(), static_cast<ushort_qv>(image.size())));
+    t->clearBuffer(table::defaultNull);
+    const std::size_t nulls = onServer() ? def->m_nullbytes : 0;
+    if (onServer())
+    {
+        EXPECT_EQ(image, std::vector<unsigned char>(t->record(), t->record() + reclen)) << "the default record";
+        t->clearBuffer(table::clearNull);
+        ASSERT_LT(0u, nulls);
+        EXPECT_EQ(std::vector<unsigned char>(nulls, 0), std::vector<unsigned char>(t->record(), t->record() + nulls));
+        EXPECT_EQ(std::vector<unsigned char>(image.begin() + nulls, image.end()),
+                  std::vector<unsigned char>(t->record() + nulls, t->record() + reclen));
+    }
+    else
+        EXPECT_EQ(std::vector<unsigned char>(reclen, 0), std::vector<unsigned char>(t->record(), t->record() + reclen))
+            << "no default image outside MySQL null mode";
+    const unsigned char* header = reinterpret_cast<const unsigned char*>(def);
+    EXPECT_EQ(std::vector<unsigned char>(4, 0), std::vector<unsigned char>(header + 359, header + 363));
+    EXPECT_LE(reclen, t->dataBufferLen());
+    for (unsigned int i = reclen; i < t->dataBufferLen(); ++i)
+        ASSERT_EQ(0, static_cast<unsigned char*>(t->dataBak())[i]) << "past the image, at " << i;
+
+    put(*t, 7, "golf");
+    t->insert();
+    ASSERT_EQ(0, t->stat());
+    t->setAlias("name", "title");
+    seekId(*t, 7);
+    ASSERT_EQ(0, t->stat());
+    EXPECT_STREQ("golf", t->getFVstr("title"));
+    char text[256];
+    t->keyValueDescription(text, sizeof(text));
+    EXPECT_STREQ("table:items\nstat:0\nid = 7\n", text);
+    seekId(*t, 8);
+    t->keyValueDescription(text, 20);
+    EXPECT_STREQ("table:items\nstat:4\n", text) << "cut to its size";
+}
+
 TEST_P(TypedTable, AStaleStampIsRefusedBetweenTwoConnections)
 {
     if (!onServer())
