@@ -28,6 +28,9 @@ namespace hvn {
 namespace engine {
 
 struct Client;
+namespace extended {
+struct ReadRequest;
+}
 
 /// A client's snapshot: private copies of table files, removed with it.
 struct Snapshot {
@@ -150,6 +153,10 @@ struct Engine::Impl {
     std::uint64_t changesKept = 0;
     std::string changeFile;
 
+    // Filters server connections prepared, by session and handle.
+    std::map<std::pair<SessionId, std::uint16_t>, std::shared_ptr<extended::ReadRequest>> prepared;
+    std::map<SessionId, std::uint16_t> nextPrepared;
+
     Impl();
     ~Impl();
 
@@ -227,6 +234,10 @@ struct Engine::Impl {
     short opDelete(Request& r, Handle& h);
     short opUnlock(Request& r, Handle& h);
     short opLongValues(Request& r, Handle& h);
+    // extended reads and prepared filters (extendedReads.cpp)
+    short opExtended(Request& r, Handle& h, unsigned base);
+    short prepareFilter(Request& r, extended::ReadRequest& req, const FileSpec& spec);
+    void dropPrepared(SessionId session);
     short opDefinition(Request& r);
     bool fileInUse(const std::string& path);
 
