@@ -166,12 +166,33 @@ short bindTerms(ReadRequest& req, const FileSpec& spec)
         int sizeBytes = 0;
         t.nullBit = -1;
         t.alsoNull.clear();
-        if (const qorpField* fd = fieldAt(spec, t.pos)) {
+        const qorpField* fd = fieldAt(spec, t.pos);
+        if (fd) {
             sizeBytes = fd->varLenBytes() + fd->blobLenBytes();
             if (nullMode && fd->isNullable())
                 t.nullBit = fd->nullbit();
         } else if (isVarText(t.type)) {
             sizeBytes = t.len <= 256 ? 1 : 2;
+        }
+        t.prefix = 0;
+        if (isVarText(t.type) && sizeBytes > 0) {
+            // The compare reads the lengths the prefixes give: none may
+            // reach past its field.
+            t.prefix = static_cast<std::uint8_t>(sizeBytes);
+            const std::size_t field = fd ? fd->len : room - t.pos;
+            if (field < t.prefix || t.len < t.prefix)
+                return INVALID_DESCRIPTOR;
+            t.room = static_cast<std::uint32_t>(field - t.prefix);
+            if (t.logType & WITH_FIELD) {
+                const qorpField* other = fieldAt(spec, t.otherPos);
+                const std::size_t o = other ? other->len : room - t.otherPos;
+                if (o < t.prefix)
+                    return INVALID_DESCRIPTOR;
+                t.otherRoom = static_cast<std::uint32_t>(o - t.prefix);
+            } else if (lengthAt(reinterpret_cast<const unsigned char*>(req.valueOf(t)), t.prefix) >
+                       std::size_t(t.len - t.prefix)) {
+                return INVALID_DESCRIPTOR;
+            }
         }
         if (nullMode) {
             // A term over several fields (adjacent terms joined) fails on
@@ -214,8 +235,13 @@ bool matches(const ReadRequest& req, const unsigned char* record, std::size_t nu
             bool anyNull = false;
             for (std::int16_t bit : t.alsoNull)
                 anyNull = anyNull || nullAt(record, bit);
+            const unsigned char* value = fields + t.pos;
             if (anyNull) {
                 result = false;
+            } else if (t.prefix && (lengthAt(value, t.prefix) > t.room ||
+                                    ((t.logType & WITH_FIELD) &&
+                                     lengthAt(fields + t.otherPos, t.prefix) > t.otherRoom))) {
+                result = false;  // a damaged value: never read past its field
             } else {
                 const char* left = reinterpret_cast<const char*>(fields + t.pos);
                 const char* right = (t.logType & WITH_FIELD) ? reinterpret_cast<const char*>(fields + t.otherPos)

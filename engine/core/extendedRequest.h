@@ -76,6 +76,11 @@ struct Term {
     JudgeFn judge = nullptr;
     std::int16_t nullBit = -1;          // the term's own field, when nullable
     std::vector<std::int16_t> alsoNull; // other nullable fields the term covers
+    // Variable-length values: the prefix size and the largest length the
+    // record's field (and the compared field) has room for.
+    std::uint8_t prefix = 0;
+    std::uint32_t room = 0;
+    std::uint32_t otherRoom = 0;
 };
 
 struct Field {

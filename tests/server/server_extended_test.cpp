@@ -1,0 +1,179 @@
+// Extended reads through the call library and a real server: only the
+// request travels, the reply stays within the caller's buffer and ends on a
+// row boundary, the position is kept for a reconnection, and prepared
+// filters live as long as their connection.
+#include <gtest/gtest.h>
+
+#include "remoteSupport.h"
+#include "tests/engine/extendedSupport.h"
+
+using namespace qvtest;
+using namespace exttest;
+using namespace hvn::db::layout;
+
+namespace {
+
+constexpr int RECORDS = 40;
+constexpr std::size_t ROW = 2 + 4 + RECLEN;
+
+class ServerExtended : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start(dir.path()));
+        db = server.uri("shop");
+        people = server.uri("shop", "dbfile=people");
+        ASSERT_EQ(0, connection(id, db, CONNECT));
+        ASSERT_EQ(0, createDatabase(id, server.uri("shop", "dbfile=x")));
+        ASSERT_EQ(0, createPeople(id, people));
+        ASSERT_EQ(0, t.open(people));
+        for (int v = RECORDS; v >= 1; --v)
+            ASSERT_EQ(0, t.insert(person(v)));
+        whole.localForm = false;
+        whole.fields = {{RECLEN, 0}};
+        whole.rejects = 100;
+    }
+    void TearDown() override
+    {
+        t.close();
+        plain(id, OP_STOP);
+    }
+
+    std::vector<int> ids(std::size_t slot = 4) const
+    {
+        std::vector<Row> rows;
+        EXPECT_TRUE(parseRows(t.data.data(), t.datalen, slot, rows));
+        std::vector<int> out;
+        for (const Row& r : rows) {
+            std::int32_t v;
+            std::memcpy(&v, r.data.data(), 4);
+            out.push_back(v);
+        }
+        return out;
+    }
+    static std::vector<int> range(int from, int to, int step = 1)
+    {
+        std::vector<int> v;
+        for (int i = from; step > 0 ? i <= to : i >= to; i += step)
+            v.push_back(i);
+        return v;
+    }
+
+    TempDir dir;
+    ServerProcess server;
+    ClientId id{1};
+    std::string db, people;
+    Table t{callEntry(), &id};
+    RequestSpec whole;
+};
+
+}  // namespace
+
+TEST_F(ServerExtended, RowsFillTheCallersBufferAndTheReadGoesOnAfterAServerRestart)
+{
+    ASSERT_EQ(0, t.call(OP_GET_FIRST, 0));
+    RequestSpec req = whole;
+    req.withCurrent = true;
+    req.maxRows = 5;
+    ASSERT_EQ(0, t.callIn(36, 0, req.bytes()));
+    EXPECT_EQ(range(1, 5), ids());
+    EXPECT_EQ(QORP_REOPEN_POSITION, t.posblk[POSBLK_REOPEN_KIND]);
+
+    const unsigned short port = server.port();
+    server.kill9();
+    ASSERT_TRUE(server.start(dir.path(), port));
+    ASSERT_EQ(0, connection(id, db, RECONNECT));
+    ASSERT_EQ(0, reopen(t, id, people, 0));
+    req.withCurrent = false;
+    ASSERT_EQ(0, t.callIn(36, 0, req.bytes()));
+    EXPECT_EQ(range(6, 10), ids());
+
+    // No maximum: as many rows as the buffer holds, then the rest.
+    t.data.assign(2 + 12 * ROW + ROW - 1, 0);
+    req.maxRows = 0;
+    ASSERT_EQ(0, t.callIn(36, 0, req.bytes()));
+    EXPECT_EQ(2 + 12 * ROW, t.datalen);
+    EXPECT_EQ(range(11, 22), ids());
+    t.data.assign(4096, 0);
+    EXPECT_EQ(9, t.callIn(36, 0, req.bytes()));
+    EXPECT_EQ(range(23, RECORDS), ids());
+}
+
+TEST_F(ServerExtended, OnlyTheRequestTravelsAndItsLengthIsChecked)
+{
+    // Bytes behind the request are not part of it.
+    std::vector<unsigned char> req = whole.bytes();
+    ASSERT_EQ(0, t.call(OP_STEP_FIRST, 0));
+    std::fill(t.data.begin(), t.data.end(), 0xEE);
+    RequestSpec first = whole;
+    first.withCurrent = true;
+    first.maxRows = 3;
+    ASSERT_EQ(0, t.callIn(38, 0, first.bytes()));
+    EXPECT_EQ(range(RECORDS, RECORDS - 2, -1), ids()) << "physical order is the order of the inserts";
+    ASSERT_EQ(0, t.call(OP_STEP_LAST, 0));
+    ASSERT_EQ(0, t.callIn(39, 0, first.bytes()));
+    EXPECT_EQ(range(1, 3), ids());
+
+    // A length beyond the buffer is refused before anything is sent.
+    std::uint32_t word = static_cast<std::uint32_t>(t.data.size() + 1);
+    std::memcpy(req.data(), &word, 4);
+    EXPECT_EQ(22, t.callIn(36, 0, req));
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        short status;
+    } cases[] = {
+        {"counts that do not add up", [&] { auto b = whole.bytes(); b[6] = 1; return b; }(), 22},
+        {"a returned field beyond the record", [&] { RequestSpec r = whole; r.fields = {{8, RECLEN - 4}}; return r.bytes(); }(), 65},
+        {"an unknown prepared handle", [&] { RequestSpec r = whole; r.preparedHandle = true; r.rejects = 77; return r.bytes(); }(), 3021},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, t.call(OP_GET_FIRST, 0));
+        EXPECT_EQ(c.status, t.callIn(36, 0, c.bytes));
+        ASSERT_EQ(0, t.call(OP_GET_NEXT, 0));
+        EXPECT_EQ(2, idOf(t)) << "the position stays";
+    }
+}
+
+TEST_F(ServerExtended, FindsByKeyAndPreparedFiltersLastAsLongAsTheConnection)
+{
+    RequestSpec req = whole;
+    req.maxRows = 4;
+    t.seek(9, 0, idKey(1));
+    std::memcpy(t.key.data(), idKey(7).data(), 4);
+    ASSERT_EQ(0, t.callIn(72, 0, req.bytes()));
+    EXPECT_EQ(range(7, 10), ids());
+    std::memcpy(t.key.data(), idKey(7).data(), 4);
+    ASSERT_EQ(0, t.callIn(73, 0, req.bytes()));
+    EXPECT_EQ(range(7, 4, -1), ids());
+    req.noBookmarks = true;
+    std::memcpy(t.key.data(), idKey(7).data(), 4);
+    ASSERT_EQ(0, t.callIn(72, 0, req.bytes()));
+    EXPECT_EQ(range(7, 10), ids(0));
+
+    RequestSpec prep = req;
+    prep.prepareForward = true;
+    ASSERT_EQ(0, t.callIn(74, 0, prep.bytes()));
+    ASSERT_EQ(2u, t.datalen);
+    std::uint16_t handle;
+    std::memcpy(&handle, t.data.data(), 2);
+    ASSERT_NE(0, handle);
+    RequestSpec named;
+    named.localForm = false;
+    named.noBookmarks = true;
+    named.preparedHandle = true;
+    named.rejects = handle;
+    std::memcpy(t.key.data(), idKey(20).data(), 4);
+    ASSERT_EQ(0, t.callIn(72, 0, named.bytes()));
+    EXPECT_EQ(range(20, 23), ids(0));
+
+    ASSERT_EQ(0, connection(id, "", DROP));
+    ASSERT_EQ(0, connection(id, db, RECONNECT));
+    ASSERT_EQ(0, reopen(t, id, people, 0));
+    std::memcpy(t.key.data(), idKey(20).data(), 4);
+    EXPECT_EQ(3021, t.callIn(72, 0, named.bytes())) << "the handle went with its connection";
+    std::memcpy(t.key.data(), idKey(20).data(), 4);
+    ASSERT_EQ(0, t.callIn(72, 0, req.bytes()));
+    EXPECT_EQ(range(20, 23), ids(0)) << "the whole request gives the same rows";
+}
