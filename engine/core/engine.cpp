@@ -143,7 +143,7 @@ bool handleOperation(unsigned base)
     case op::GET_BY_PERCENTAGE: case op::FIND_PERCENTAGE:
     case op::RELEASE_LONG_VALUES: case op::GET_LONG_VALUES:
     case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
-    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
         return true;
     default:
         return isGet(base);
@@ -215,7 +215,7 @@ short Engine::Impl::dispatch(Request& r)
     case op::RELEASE_LONG_VALUES: return status::SUCCESS;  // the values live in the record
     case op::GET_LONG_VALUES: return opLongValues(r, h);
     case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
-    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
         return opExtended(r, h, base);
     default: return opGet(r, h, base, bias);
     }

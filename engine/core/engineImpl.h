@@ -238,6 +238,9 @@ struct Engine::Impl {
     short opExtended(Request& r, Handle& h, unsigned base);
     short prepareFilter(Request& r, extended::ReadRequest& req, const FileSpec& spec);
     void dropPrepared(SessionId session);
+    /// The statement of an extended scan of `key` (255: physical order).
+    Stmt* scanStatement(Handle& h, int key, int bound);
+    short seekKeys(Request& r, Handle& h, const extended::ReadRequest& req);
     short opDefinition(Request& r);
     bool fileInUse(const std::string& path);
 

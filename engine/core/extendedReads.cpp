@@ -29,8 +29,6 @@ constexpr std::size_t MAX_PREPARED = 1024;
 constexpr int STMT_BASE = 100000;
 constexpr int PHYSICAL = 255;
 
-enum Bound : int { FROM, AFTER, UPTO, BEFORE, FIRST, LAST };
-
 std::string scanSql(const std::string& schema, int key, int bound)
 {
     static const char* const keyed[] = {
@@ -87,12 +85,6 @@ bool pastRange(const Term& t, const char* left, const char* right, bool forward)
     }
 }
 
-void put16(std::string& out, std::size_t at, std::size_t v)
-{
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
 }  // namespace
 
 /// A record image laid out for the terms: padded to the record length and,
@@ -143,6 +135,19 @@ private:
     std::vector<unsigned char> m_buf;
 };
 
+Stmt* Engine::Impl::scanStatement(Handle& h, int key, int bound)
+{
+    std::unique_ptr<Stmt>& s = h.navStmts[STMT_BASE + key * 8 + bound];
+    if (!s) {
+        s.reset(new Stmt);
+        if (s->prepare(h.client->db, scanSql(h.att->schema, key, bound)) != SQLITE_OK) {
+            s.reset();
+            return nullptr;
+        }
+    }
+    return s.get();
+}
+
 short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
 {
     short st;
@@ -154,11 +159,13 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
     extended::ReadRequest req;
     if ((st = decode(r.data, r.dataSize(), localForm, req, base == OP_PREPARE)) != status::SUCCESS)
         return st;
-    if (req.multiKey)
-        return status::NOT_SUPPORTED;
     if ((st = enter(c, a)) != status::SUCCESS)
         return st;
     const FileSpec& spec = a.meta.spec;
+    if (req.multiKey != (base == op::MULTI_KEY_SEEK))
+        return status::BUFFER_TOO_SMALL;
+    if (req.multiKey)
+        return seekKeys(r, h, req);
     if (base == OP_PREPARE)
         return prepareFilter(r, req, spec);
     if (req.prepared) {
@@ -188,13 +195,17 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
             bound = req.withCurrent ? FROM : AFTER;
         else
             bound = req.withCurrent ? UPTO : BEFORE;
-    } else if ((st = requestKey(r, a, false, base >= OP_FIND_FORWARD, k)) != status::SUCCESS) {
+    } else if ((st = requestKey(r, a, false, false, k)) != status::SUCCESS) {
         return st;
     } else if (base >= OP_FIND_FORWARD) {
         // The key buffer's value positions the read, its record included.
-        const std::string target = encodeKey(*k, r.key);
+        std::string image;
+        const std::size_t segments = clientKeyImage(spec, *k, r.key, r.keySize(), image);
+        if (segments == 0)
+            return status::KEY_BUFFER_TOO_SMALL;
+        const std::string target = encodePrefix(*k, image, segments);
         bound = forward ? FROM : UPTO;
-        start = (!forward && k->duplicates()) ? pastPrefix(target) : target;
+        start = (!forward && (k->duplicates() || segments < k->segments.size())) ? pastPrefix(target) : target;
     } else {
         if ((st = currentEntry(h, *k, start)) != status::SUCCESS)
             return st;
@@ -203,15 +214,9 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
         else
             bound = req.withCurrent ? UPTO : BEFORE;
     }
-    const int keyNumber = physical ? PHYSICAL : k->number;
-    std::unique_ptr<Stmt>& sp = h.navStmts[STMT_BASE + keyNumber * 8 + bound];
-    if (!sp) {
-        sp.reset(new Stmt);
-        if (sp->prepare(c.db, scanSql(a.schema, keyNumber, bound)) != SQLITE_OK) {
-            sp.reset();
-            return status::IO_ERROR;
-        }
-    }
+    Stmt* sp = scanStatement(h, physical ? PHYSICAL : k->number, bound);
+    if (!sp)
+        return status::IO_ERROR;
     Stmt& s = *sp;
     StmtReset done(s);
     if (bound == FROM || bound == AFTER || bound == UPTO || bound == BEFORE) {
@@ -229,9 +234,8 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
     const std::size_t maxRows = req.maxRows ? req.maxRows : 0xFFFF;
     const bool stops = boundsScan(req, k, nullBytes, forward);
     TermImage images(spec, req);
-    std::string out(2, '\0');
+    ReplyRows out(room, slot);
     std::string row;
-    std::size_t rows = 0;
     std::uint32_t rejected = 0;
     bool examined = false;
     std::int64_t lastId = 0;
@@ -254,19 +258,11 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
             rowData(req, spec, image, size, row);
             // A row that does not fit is left for the next request: the
             // position stays on the record before it.
-            if (out.size() + 2 + slot + row.size() > room) {
-                st = rows ? status::SUCCESS : status::BUFFER_TOO_SMALL;
+            if (!out.fits(1, row.size())) {
+                st = out.rows() ? status::SUCCESS : status::BUFFER_TOO_SMALL;
                 break;
             }
-            const std::size_t at = out.size();
-            out.resize(at + 2 + slot);
-            put16(out, at, row.size());
-            if (slot) {
-                const std::uint32_t bookmark = static_cast<std::uint32_t>(id);
-                std::memcpy(&out[at + 2], &bookmark, sizeof bookmark);
-            }
-            out += row;
-            ++rows;
+            out.add(static_cast<std::uint32_t>(id), row);
         }
         examined = true;
         lastId = id;
@@ -274,7 +270,7 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
         if (!physical)
             lastEntry.assign(reinterpret_cast<const char*>(s.blobAt(0)), s.sizeAt(0));
         if (match) {
-            if (rows == maxRows) {
+            if (out.rows() == maxRows) {
                 st = status::SUCCESS;
                 break;
             }
@@ -303,8 +299,8 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
         h.hasEntry = !physical;
         h.entry.swap(lastEntry);
     }
-    put16(out, 0, rows);
-    r.reply(out.data(), out.size());
+    const std::string& reply = out.finish();
+    r.reply(reply.data(), reply.size());
     return st;
 }
 

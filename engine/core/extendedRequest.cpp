@@ -87,7 +87,22 @@ short decode(const unsigned char* p, std::size_t n, bool localForm, ReadRequest&
     out.rejects = u16(b + 4);
     const std::uint16_t count = u16(b + 6);
     std::size_t at = 8;
-    if (!out.multiKey) {
+    if (out.multiKey) {
+        out.keys.reserve(count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            if (total - at < 2)
+                return bad;
+            SeekKey k;
+            const std::uint16_t word = u16(b + at);
+            k.len = word & 0x7FFF;
+            k.nullPart = (word & 0x8000) != 0;
+            k.at = static_cast<std::uint32_t>(at + 2);
+            if (total - at - 2 < k.len)
+                return bad;
+            at += 2 + k.len;
+            out.keys.push_back(k);
+        }
+    } else {
         out.terms.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
             if (total - at < 7)
@@ -117,8 +132,6 @@ short decode(const unsigned char* p, std::size_t n, bool localForm, ReadRequest&
         out.hasTail = false;
         return at == total ? status::SUCCESS : bad;
     }
-    if (out.multiKey)
-        return status::SUCCESS;  // the keys are read by the multi-key seek
     if (total - at < 4)
         return bad;
     out.maxRows = u16(b + at);
@@ -317,6 +330,31 @@ void rowData(const ReadRequest& req, const FileSpec& spec, const unsigned char* 
         }
         out.append(reinterpret_cast<const char*>(v), used);
     }
+}
+
+void ReplyRows::add(std::uint32_t slotValue, const std::string& data)
+{
+    const std::size_t at = m_out.size();
+    m_out.resize(at + 2 + m_slot);
+    m_out[at] = static_cast<char>(data.size() & 0xFF);
+    m_out[at + 1] = static_cast<char>((data.size() >> 8) & 0xFF);
+    if (m_slot)
+        std::memcpy(&m_out[at + 2], &slotValue, sizeof slotValue);
+    m_out += data;
+    ++m_rows;
+}
+
+void ReplyRows::truncate(std::size_t count, std::size_t size)
+{
+    m_rows = count;
+    m_out.resize(size);
+}
+
+const std::string& ReplyRows::finish()
+{
+    m_out[0] = static_cast<char>(m_rows & 0xFF);
+    m_out[1] = static_cast<char>((m_rows >> 8) & 0xFF);
+    return m_out;
 }
 
 }  // namespace extended

@@ -34,6 +34,16 @@ struct FilterRules {
 void setFilterRules(const FilterRules& rules);
 const FilterRules& filterRules();
 
+/// A key a server connection sent (a seek key, the key buffer of a find)
+/// as a key image: a typed table sends each segment of a table from a
+/// definition as [null indicator] [2-byte length when variable] data;
+/// other tables send the image itself.  Returns the number of whole
+/// segments `p` holds (0: none).
+std::size_t clientKeyImage(const FileSpec& spec, const Key& k, const unsigned char* p, std::size_t n,
+                           std::string& image);
+/// The entry prefix of the first `segments` segments of a key image.
+std::string encodePrefix(const Key& k, const std::string& image, std::size_t segments);
+
 namespace extended {
 
 constexpr std::uint32_t LENGTH_MASK = layout::EXTENDED_LENGTH_MASK;
@@ -88,6 +98,13 @@ struct Field {
     std::uint16_t pos = 0;
 };
 
+/// A key of a multi-key seek: its bytes in ReadRequest::bytes.
+struct SeekKey {
+    std::uint32_t at = 0;
+    std::uint16_t len = 0;
+    bool nullPart = false;
+};
+
 struct ReadRequest {
     bool localForm = false;
     bool withCurrent = false;
@@ -96,6 +113,7 @@ struct ReadRequest {
     bool multiKey = false;
     std::uint16_t rejects = 0;     // or the prepared handle
     std::vector<Term> terms;
+    std::vector<SeekKey> keys;     // a multi-key seek
     bool hasTail = true;           // maximum rows and fields were sent
     std::uint16_t maxRows = 0;
     std::vector<Field> fields;
@@ -103,6 +121,34 @@ struct ReadRequest {
 
     bool countOnly() const { return hasTail && fields.empty(); }
     const char* valueOf(const Term& t) const { return bytes.data() + t.value; }
+};
+
+/// Where a scan starts: the statements of extended reads and seeks.
+enum ScanBound : int { FROM, AFTER, UPTO, BEFORE, FIRST, LAST };
+
+/// The reply of an extended read: a row count, then rows (16-bit length,
+/// the bookmark slot, the data), never longer than the room offered.
+class ReplyRows {
+public:
+    ReplyRows(std::size_t room, std::size_t slot) : m_room(room), m_slot(slot), m_out(2, '\0') {}
+    /// Whether `rows` more rows of `bytes` data bytes in all still fit.
+    bool fits(std::size_t rows, std::size_t bytes) const
+    {
+        return m_out.size() + rows * (2 + m_slot) + bytes <= m_room;
+    }
+    /// Appends a row (the caller checked that it fits).
+    void add(std::uint32_t slotValue, const std::string& data);
+    /// Drops the rows from `count` on.
+    void truncate(std::size_t count, std::size_t size);
+    std::size_t rows() const { return m_rows; }
+    std::size_t size() const { return m_out.size(); }
+    /// The reply with its row count.
+    const std::string& finish();
+
+private:
+    std::size_t m_room, m_slot;
+    std::string m_out;
+    std::size_t m_rows = 0;
 };
 
 /// Decodes the first `n` bytes of a data buffer: 0, or 22 when the lengths

@@ -543,3 +543,99 @@ TEST_F(Extended, ServerFormFindsByKeyPreparesFiltersAndLeavesBookmarksOut)
     e.closeSession(s);
     e.closeSession(other);
 }
+
+namespace {
+
+struct Seen {
+    std::uint32_t slot;
+    int id;  // 0: a row without record
+};
+
+std::vector<Seen> seen(const std::vector<Row>& rows)
+{
+    std::vector<Seen> out;
+    for (const Row& r : rows)
+        out.push_back(Seen{r.bookmark, r.data.empty() ? 0 : decode(r.data).id});
+    return out;
+}
+
+bool operator==(const Seen& a, const Seen& b) { return a.slot == b.slot && a.id == b.id; }
+void PrintTo(const Seen& s, std::ostream* os) { *os << "(" << s.slot << ", " << s.id << ")"; }
+
+}  // namespace
+
+TEST_F(Extended, MultiKeySeeksAnswerEveryKeyInItsOrder)
+{
+    const SessionId s = e.openSession();
+    unsigned char pb[128] = {};
+    openAs(s, pb);
+    RequestSpec req;
+    req.localForm = false;
+    req.multiKey = true;
+    req.rejects = 0;
+    req.fields = {{RECLEN, 0}};
+
+    // A unique key: one row a key, a row without data for a missing key;
+    // the slots hold bookmarks.
+    req.keys = {i32(5), i32(999), i32(7)};
+    req.maxRows = 3;
+    ASSERT_EQ(callOn(s, pb, 95, 0, req.bytes()), 64);
+    std::vector<Seen> got = seen(rows());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].id, 5);
+    EXPECT_EQ(got[1].id, 0);
+    EXPECT_EQ(got[2].id, 7);
+    // The position is the last record found.
+    ASSERT_EQ(callOn(s, pb, 6, 0, {}), 0);
+    EXPECT_EQ(decode(reply()).id, 8);
+
+    // Bookmarks as keys.
+    const auto order = plainOrder(12, 6, 0);
+    RequestSpec marks = req;
+    marks.withCurrent = true;
+    marks.keys = {le(order[2].first, 4), le(0xFFFFFF, 4)};
+    ASSERT_EQ(callOn(s, pb, 95, 0, marks.bytes()), 64);
+    got = seen(rows());
+    EXPECT_EQ(got, (std::vector<Seen>{{order[2].first, 3}, {0, 0}}));
+
+    // A key with duplicates: every record of a key, tagged with its index.
+    RequestSpec names = req;
+    names.keys = {text("beta", 20), text("zzz", 20), text("ab", 20)};
+    names.maxRows = 0;
+    std::vector<Seen> want;
+    for (std::uint32_t i = 0; i < names.keys.size(); ++i) {
+        std::size_t before = want.size();
+        for (const auto& r : plainOrder(12, 6, 1))
+            if (text(r.second.name, 20) == names.keys[i])
+                want.push_back(Seen{i, r.second.id});
+        if (want.size() == before)
+            want.push_back(Seen{i, 0});
+    }
+    ASSERT_EQ(callOn(s, pb, 95, 1, names.bytes()), 64);
+    EXPECT_EQ(seen(rows()), want);
+
+    // A reply ends on a key boundary; the keys left go in the next request.
+    const std::size_t row = 2 + 4 + RECLEN;
+    const std::size_t betas = static_cast<std::size_t>(std::count_if(want.begin(), want.end(),
+                                                                     [](const Seen& x) { return x.slot == 0; }));
+    struct Case {
+        std::size_t room;
+        short status;
+        std::size_t keysServed;
+    } cases[] = {
+        {2 + betas * row - 1, 22, 0}, {2 + betas * row, 0, 1}, {2 + betas * row + 6, 0, 2},
+        {2 + (betas + 1) * row + 6 - 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("room " + std::to_string(c.room));
+        EXPECT_EQ(callOn(s, pb, 95, 1, names.bytes(), c.room), c.status);
+        EXPECT_LE(datalen, c.room);
+        std::vector<Seen> part = seen(rows());
+        std::vector<Seen> prefix;
+        for (const Seen& x : want)
+            if (x.slot < c.keysServed)
+                prefix.push_back(x);
+        EXPECT_EQ(part, prefix);
+    }
+    e.closeSession(s);
+}

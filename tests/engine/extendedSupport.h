@@ -38,12 +38,20 @@ struct RequestSpec {
     std::vector<TermSpec> terms;
     std::uint16_t maxRows = 0;
     std::vector<FieldSpec> fields;
+    bool multiKey = false;          // call library form: seek keys instead of terms
+    std::vector<std::vector<unsigned char>> keys;  // withCurrent: they are bookmarks
 
     std::vector<unsigned char> bytes() const
     {
         std::vector<unsigned char> b(8, 0);
         put16(b, 4, rejects);
-        put16(b, 6, static_cast<std::uint16_t>(terms.size()));
+        put16(b, 6, static_cast<std::uint16_t>(multiKey ? keys.size() : terms.size()));
+        for (const std::vector<unsigned char>& k : keys) {
+            const std::size_t at = b.size();
+            b.resize(at + 2);
+            put16(b, at, static_cast<std::uint16_t>(k.size()));
+            b.insert(b.end(), k.begin(), k.end());
+        }
         for (const TermSpec& t : terms) {
             const std::size_t at = b.size();
             b.resize(at + 7);
@@ -78,6 +86,8 @@ struct RequestSpec {
                 w |= 1u << 29;
             if (preparedHandle || prepareForward)
                 w |= 1u << 30;
+            if (multiKey)
+                w |= 1u << 31;
             std::memcpy(b.data(), &w, 4);
         }
         return b;
