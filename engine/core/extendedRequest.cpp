@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-FilterRules g_rules;
-
 std::uint16_t u16(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -49,9 +47,6 @@ bool nullAt(const unsigned char* record, std::int16_t bit)
 }
 
 }  // namespace
-
-void setFilterRules(const FilterRules& rules) { g_rules = rules; }
-const FilterRules& filterRules() { return g_rules; }
 
 namespace extended {
 
@@ -177,11 +172,13 @@ short bindTerms(ReadRequest& req, const FileSpec& spec)
             ((t.logType & WITH_FIELD) && std::size_t(t.otherPos) + t.len > room))
             return INVALID_FIELD_OFFSET;
         int sizeBytes = 0;
+        unsigned char charset = 0;
         t.nullBit = -1;
         t.alsoNull.clear();
         const qorpField* fd = fieldAt(spec, t.pos);
         if (fd) {
             sizeBytes = fd->varLenBytes() + fd->blobLenBytes();
+            charset = fd->charsetIndex();
             if (nullMode && fd->isNullable())
                 t.nullBit = fd->nullbit();
         } else if (isVarText(t.type)) {
@@ -224,10 +221,9 @@ short bindTerms(ReadRequest& req, const FileSpec& spec)
         t.judge = nullptr;
         if (op == IS_NULL || op == IS_NOT_NULL)
             continue;
-        if (g_rules.selectCompare && g_rules.selectJudge) {
-            t.compare = g_rules.selectCompare(t.type, t.len, static_cast<char>(t.logType), sizeBytes);
-            t.judge = g_rules.selectJudge(static_cast<char>(t.logType));
-        }
+        const char logType = static_cast<char>(t.logType);
+        t.compare = db::protocol::qorp::selectCompareFunc(t.type, t.len, logType, sizeBytes, charset);
+        t.judge = db::protocol::qorp::selectJudgeFunc(logType);
         if (!t.compare || !t.judge)
             return INVALID_DESCRIPTOR;
     }

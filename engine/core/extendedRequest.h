@@ -9,30 +9,20 @@
 //
 // A request is decoded whole into its own copy before any reply is written,
 // since the reply overwrites the buffer the request came in.  The terms are
-// decided with the shared compare and judge functions, bound once per term.
+// decided with the compare and judge functions the client uses (fieldComp.h),
+// bound once per term, on the record bytes in place.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "db/protocol/qorp/fieldComp.h"
 #include "engine/core/fileSpec.h"
 
 namespace hvn {
 namespace engine {
 
-/// The shared compare and judge functions of the value types, bound once per
-/// term: left at the record's field, right at the term's value.
-typedef int (*CompareFn)(const char* left, const char* right, int len);
-typedef bool (*JudgeFn)(int result);
-struct FilterRules {
-    CompareFn (*selectCompare)(unsigned char type, unsigned short len, char logType, int sizeBytes) = nullptr;
-    JudgeFn (*selectJudge)(char logType) = nullptr;
-};
-/// The rules terms are bound with; without rules a request with terms is
-/// refused (62).
-void setFilterRules(const FilterRules& rules);
-const FilterRules& filterRules();
 
 /// A key a server connection sent (a seek key, the key buffer of a find)
 /// as a key image: a typed table sends each segment of a table from a
@@ -82,8 +72,8 @@ struct Term {
     std::uint16_t otherPos = 0;   // with WITH_FIELD
     std::uint32_t value = 0;      // offset of the value in ReadRequest::bytes
     // bound by bindTerms
-    CompareFn compare = nullptr;
-    JudgeFn judge = nullptr;
+    db::protocol::qorp::compareFunc compare = nullptr;
+    db::protocol::qorp::judgeFunc judge = nullptr;
     std::int16_t nullBit = -1;          // the term's own field, when nullable
     std::vector<std::int16_t> alsoNull; // other nullable fields the term covers
     // Variable-length values: the prefix size and the largest length the

@@ -1,8 +1,7 @@
 // Extended reads of the engine core (get / step next and previous
-// extended, find forward / backward, prepared filters), called in this
-// process so that the terms can be bound to compare rules of the test.
-// The rows of every read are checked against records read with plain steps
-// and chosen with plain C++ comparisons.
+// extended, find forward / backward, prepared filters, multi-key seeks),
+// called in this process.  The rows of every read are checked against
+// records read with plain steps and chosen with plain C++ comparisons.
 #include <functional>
 #include <map>
 
@@ -15,40 +14,6 @@ using hvn::engine::Engine;
 using hvn::engine::SessionId;
 
 namespace {
-
-// Stand-ins for the value types' compare rules: signed 32-bit integers and
-// bytes, enough to drive the record loop.
-int compareInt32(const char* l, const char* r, int)
-{
-    std::int32_t a, b;
-    std::memcpy(&a, l, 4);
-    std::memcpy(&b, r, 4);
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-int compareBytes(const char* l, const char* r, int len)
-{
-    const int c = std::memcmp(l, r, static_cast<std::size_t>(len));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-hvn::engine::CompareFn selectCompare(unsigned char type, unsigned short len, char, int)
-{
-    if (type == 1 && len == 4)
-        return compareInt32;
-    if (type == 0 || type == 1)
-        return compareBytes;
-    return nullptr;
-}
-bool eq(int c) { return c == 0; }
-bool gt(int c) { return c > 0; }
-bool lt(int c) { return c < 0; }
-bool ne(int c) { return c != 0; }
-bool ge(int c) { return c >= 0; }
-bool le_(int c) { return c <= 0; }
-hvn::engine::JudgeFn selectJudge(char logType)
-{
-    static const hvn::engine::JudgeFn judges[16] = {nullptr, eq, gt, lt, ne, ge, le_};
-    return judges[logType & 15];
-}
 
 enum : std::uint8_t { EQ = 1, GT, LT, NE, GE, LE };
 constexpr std::uint16_t RECLEN = 32;
@@ -91,14 +56,6 @@ Person decode(const std::vector<unsigned char>& r)
 /// name (duplicates); records inserted out of id order.
 class Extended : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        hvn::engine::FilterRules rules;
-        rules.selectCompare = selectCompare;
-        rules.selectJudge = selectJudge;
-        hvn::engine::setFilterRules(rules);
-    }
-
     void SetUp() override
     {
         path = dir.file("people.dat");
@@ -444,6 +401,7 @@ TEST_F(Extended, RequestsThatDoNotAddUpAreRefused)
         {"compared field beyond the record", otherBeyond.bytes(), 0, 65},
         {"returned field beyond the record", fieldBeyond.bytes(), 0, 65},
         {"unknown operator", badOperator.bytes(), 0, 62},
+        {"a type without compare rule", [] { RequestSpec r; r.terms = {term(5, 24, EQ, i32(1))}; return r.bytes(); }(), 0, 62},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,19 +411,6 @@ TEST_F(Extended, RequestsThatDoNotAddUpAreRefused)
         ASSERT_EQ(call(6, 0), 0);
         EXPECT_EQ(decode(reply()).id, 2);
     }
-}
-
-TEST_F(Extended, TermsWithoutCompareRulesAreRefused)
-{
-    hvn::engine::setFilterRules(hvn::engine::FilterRules());
-    RequestSpec req;
-    req.terms = {term(1, 24, EQ, i32(24))};
-    req.fields = {{RECLEN, 0}};
-    ASSERT_EQ(call(12, 0), 0);
-    const short st = call(36, 0, req.bytes());
-    SetUpTestSuite();
-    EXPECT_EQ(st, 62);
-    EXPECT_EQ(call(36, 0, req.bytes()), 60);
 }
 
 TEST_F(Extended, ServerFormFindsByKeyPreparesFiltersAndLeavesBookmarksOut)

@@ -8,32 +8,9 @@
 
 #include "engine/core/extendedRequest.h"
 
-namespace {
-
-int compareBytes(const char* l, const char* r, int len)
-{
-    return std::memcmp(l, r, static_cast<std::size_t>(len));
-}
-hvn::engine::CompareFn selectCompare(unsigned char type, unsigned short, char, int)
-{
-    return type < 64 ? compareBytes : nullptr;
-}
-bool nonZero(int c) { return c != 0; }
-hvn::engine::JudgeFn selectJudge(char logType) { return (logType & 15) ? nonZero : nullptr; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace hvn::engine;
-    static const bool ready = [] {
-        FilterRules rules;
-        rules.selectCompare = selectCompare;
-        rules.selectJudge = selectJudge;
-        setFilterRules(rules);
-        return true;
-    }();
-    (void)ready;
     if (size < 1)
         return 0;
     const bool localForm = data[0] & 1;

@@ -177,3 +177,48 @@ TEST_F(ServerExtended, FindsByKeyAndPreparedFiltersLastAsLongAsTheConnection)
     ASSERT_EQ(0, t.callIn(72, 0, req.bytes()));
     EXPECT_EQ(range(20, 23), ids(0)) << "the whole request gives the same rows";
 }
+
+TEST_F(ServerExtended, FilteredRowsEqualTheRecordsChosenByPlainComparisons)
+{
+    auto i32 = [](std::int32_t v) { return enginetest::le(static_cast<std::uint32_t>(v), 4); };
+    struct Filter {
+        const char* name;
+        std::vector<TermSpec> terms;
+        bool (*keep)(int);
+    } filters[] = {
+        {"id > 30", {term(1, 0, 2, i32(30))}, [](int v) { return v > 30; }},
+        {"id <= 5 or id = 17", {term(1, 0, 6, i32(5), 2), term(1, 0, 1, i32(17))},
+         [](int v) { return v <= 5 || v == 17; }},
+        {"id <> 3 and name = n*", {term(1, 0, 4, i32(3), 1), term(0, 4, 1, text("n", 1))},
+         [](int v) { return v != 3; }},
+        {"name = x*", {term(0, 4, 1, text("x", 1))}, [](int) { return false; }},
+    };
+    for (const Filter& f : filters)
+        for (bool forward : {true, false})
+            for (std::uint16_t rejects : {0, 1, 7}) {
+                SCOPED_TRACE(std::string(f.name) + (forward ? " forward" : " backward") + ", rejects " +
+                             std::to_string(rejects));
+                std::vector<int> want;
+                for (int v = 1; v <= RECORDS; ++v)
+                    if (f.keep(v))
+                        want.push_back(v);
+                if (!forward)
+                    std::reverse(want.begin(), want.end());
+                RequestSpec req = whole;
+                req.terms = f.terms;
+                req.rejects = rejects;
+                req.maxRows = 3;
+                req.withCurrent = true;
+                ASSERT_EQ(0, t.call(forward ? OP_GET_FIRST : OP_GET_LAST, 0));
+                std::vector<int> got;
+                short st = 0;
+                for (int n = 0; n < 200 && (st == 0 || st == 60); ++n) {
+                    st = t.callIn(forward ? 36 : 37, 0, req.bytes());
+                    const std::vector<int> part = ids();
+                    got.insert(got.end(), part.begin(), part.end());
+                    req.withCurrent = false;
+                }
+                EXPECT_TRUE(st == 9 || st == 64) << "status " << st;
+                EXPECT_EQ(want, got);
+            }
+}
