@@ -185,7 +185,7 @@ short bindTerms(ReadRequest& req, const FileSpec& spec)
             sizeBytes = t.len <= 256 ? 1 : 2;
         }
         t.prefix = 0;
-        if (isVarText(t.type) && sizeBytes > 0) {
+        if (isVarText(t.type) && sizeBytes > 0 && op != IS_NULL && op != IS_NOT_NULL) {
             // The compare reads the lengths the prefixes give: none may
             // reach past its field.
             t.prefix = static_cast<std::uint8_t>(sizeBytes);
