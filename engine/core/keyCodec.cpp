@@ -1,5 +1,6 @@
 #include "engine/core/keyCodec.h"
 
+#include "db/protocol/qorp/btrNumeric.h"
 #include "db/protocol/qorp/textFold.h"
 
 #include <cmath>
@@ -106,7 +107,7 @@ void packedDecimal(const unsigned char* raw, std::size_t len, std::string& out)
         if (digits[i] > 9)
             digits[i] = 9;
     const unsigned sign = raw[len - 1] & 0x0F;
-    signedDigits(sign == 0x0D || sign == 0x0B, digits.data(), n, out);
+    signedDigits(db::protocol::qorp::isNegativePackedSign(sign), digits.data(), n, out);
 }
 
 unsigned char digitValue(unsigned char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
@@ -264,10 +265,10 @@ void encodeSegment(const Segment& seg, const unsigned char* raw, std::string& ou
         packedDecimal(raw, len, out);
         break;
     case 8:
-        numericText(raw, len, "{ABCDEFGHI}JKLMNOPQR", out);
+        numericText(raw, len, db::protocol::qorp::NUMERIC_SIGN_ALPHABET, out);
         break;
     case 18:
-        numericText(raw, len, "PQRSTUVWXYpqrstuvwxy", out);
+        numericText(raw, len, db::protocol::qorp::NUMERICSA_SIGN_ALPHABET, out);
         break;
     case 17:
         if (len >= 2)
