@@ -45,7 +45,7 @@ protected:
                                          {"name", qorp::ft_myvarchar, 21, 0, true},
                                          {"amount", qorp::ft_float, 8, 0, true},
                                          {"note", qorp::ft_mytext, 10}},
-                                        {{{0}, 0x0002}});
+                                        {{{0}, 0x0002}, {{1}, 0x0003}});
         // As the schema editor marks a table with variable-length fields.
         reinterpret_cast<qorp::tabledef*>(image.data())->optionFlags |= qorp::TABLE_OPTION_VARFIELD;
         const qorp::tabledef& t = qvtest::defOf(image);
@@ -99,13 +99,27 @@ protected:
         return r;
     }
 
-    short call(unsigned short op, const std::vector<unsigned char>& in, std::size_t room = 65536)
+    /// A name key as the typed table writes it (the client's own key copy).
+    std::vector<unsigned char> nameKey(const std::optional<std::string>& name) const
+    {
+        const qorp::fielddef& f = const_cast<qorp::tabledef&>(qvtest::defOf(image)).fieldDefs()[1];
+        std::vector<unsigned char> value(21, 0), out(64, 0);
+        if (name) {
+            value[0] = static_cast<unsigned char>(name->size());
+            std::memcpy(value.data() + 1, name->data(), name->size());
+        }
+        const std::uint8_t* end = f.keyCopy(out.data(), value.data(), 255, !name, true);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        return out;
+    }
+
+    short call(unsigned short op, const std::vector<unsigned char>& in, std::size_t room = 65536, char keynum = 0)
     {
         data.assign(std::max(room, in.size()), 0);
         std::copy(in.begin(), in.end(), data.begin());
         datalen = static_cast<unsigned int>(op == 2 ? in.size() : room);
         return e.call(session, op, posblk, data.data(), &datalen, key.data(), static_cast<unsigned short>(key.size()),
-                      0, nullptr);
+                      keynum, nullptr);
     }
 
     enginetest::TempDir dir;
@@ -254,5 +268,89 @@ TEST_F(ExtendedTyped, SelectedFieldsCarryTheirNullBitsAndPackedValues)
         std::fill(want.begin() + nullBytes + pos[3] + 2, want.begin() + nullBytes + pos[3] + 10, 0);
         std::fill(row.begin() + nullBytes + pos[3] + 2, row.begin() + nullBytes + pos[3] + 10, 0);
         EXPECT_EQ(row, want) << "id " << id;
+    }
+}
+
+TEST_F(ExtendedTyped, KeysInTheTypedTablesFormSeekAndFind)
+{
+    // The name key folds case: its order is the lower-case name, then the
+    // order of the writes.
+    auto folded = [](const std::optional<std::string>& name) {
+        if (!name)
+            return std::string("0");
+        std::string s = "1" + *name;
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto idsOf = [&](const std::optional<std::string>& name) {
+        std::vector<int> ids;
+        for (int id = 1; id <= 30; ++id)
+            if (folded(itemOf(id).name) == folded(name))
+                ids.push_back(id);
+        return ids;
+    };
+    RequestSpec req;
+    req.localForm = false;
+    req.multiKey = true;
+    req.rejects = 0;
+    req.fields = {{4, pos[0]}};
+    const std::vector<std::optional<std::string>> names = {std::string("beta"), std::nullopt, std::string("zz"),
+                                                          std::string("")};
+    for (const auto& n : names)
+        req.keys.push_back(nameKey(n));
+    ASSERT_EQ(call(95, req.bytes(), 65536, 1), 64);
+    std::vector<Row> rows;
+    ASSERT_TRUE(parseRows(data.data(), datalen, 4, rows));
+    std::vector<std::pair<std::uint32_t, int>> got, want;
+    for (const Row& r : rows) {
+        std::int32_t v = 0;
+        if (!r.data.empty())
+            std::memcpy(&v, r.data.data(), 4);
+        got.emplace_back(r.bookmark, v);
+    }
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::vector<int> ids = idsOf(names[i]);
+        for (int id : ids)
+            want.emplace_back(i, id);
+        if (ids.empty())
+            want.emplace_back(i, 0);
+    }
+    EXPECT_EQ(got, want);
+
+    // Find forward and backward from a key in the same form.
+    RequestSpec find;
+    find.localForm = false;
+    find.rejects = 0;
+    find.maxRows = 100;
+    find.fields = {{4, pos[0]}};
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        const std::vector<unsigned char> k = nameKey(std::string("bet"));
+        std::fill(key.begin(), key.end(), 0);
+        std::copy(k.begin(), k.end(), key.begin());
+        ASSERT_EQ(call(forward ? 72 : 73, find.bytes(), 65536, 1), 9);
+        ASSERT_TRUE(parseRows(data.data(), datalen, 4, rows));
+        // Every record on the right side of "bet" in the name key's order.
+        std::vector<std::pair<std::string, int>> order;
+        for (int id = 1; id <= 30; ++id) {
+            const Item it = itemOf(id);
+            order.emplace_back(folded(it.name), id);  // nulls first
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<int> expect;
+        for (const auto& o : order)
+            if (forward ? o.first >= "1bet" : o.first <= "1bet")
+                expect.push_back(o.second);
+        if (!forward)
+            std::reverse(expect.begin(), expect.end());
+        std::vector<int> ids;
+        for (const Row& r : rows) {
+            std::int32_t v;
+            std::memcpy(&v, r.data.data(), 4);
+            ids.push_back(v);
+        }
+        EXPECT_EQ(ids, expect);
     }
 }
