@@ -222,3 +222,40 @@ TEST_F(ServerExtended, FilteredRowsEqualTheRecordsChosenByPlainComparisons)
                 EXPECT_EQ(want, got);
             }
 }
+
+namespace {
+
+std::vector<unsigned char> g_grown;
+void* growTo(void*, unsigned int size)
+{
+    g_grown.assign(size, 0);
+    return g_grown.data();
+}
+
+}  // namespace
+
+TEST_F(ServerExtended, AGrowingBufferTakesTheWholeReplyUpToTheLimit)
+{
+    RequestSpec req = whole;
+    req.withCurrent = true;
+    // Room for two rows; without a way to grow, two rows come.
+    t.data.assign(2 + 2 * ROW + ROW / 2, 0);
+    ASSERT_EQ(0, t.call(OP_GET_FIRST, 0));
+    ASSERT_EQ(0, t.callIn(36, 0, req.bytes()));
+    EXPECT_EQ(range(1, 2), ids());
+
+    // With the table's data-buffer callback the reply grows past the
+    // caller's buffer.
+    static int table = 0;
+    void* tablePtr = &table;
+    DDBA_PTR grow = growTo;
+    std::memcpy(t.posblk + POSBLK_TABLE_PTR, &tablePtr, sizeof tablePtr);
+    std::memcpy(t.posblk + POSBLK_DDBA_PTR, &grow, sizeof grow);
+    ASSERT_EQ(0, t.call(OP_GET_FIRST, 0));
+    EXPECT_EQ(9, t.callIn(36, 0, req.bytes()));
+    ASSERT_EQ(g_grown.size(), 2 + RECORDS * ROW);
+    std::vector<Row> rows;
+    ASSERT_TRUE(parseRows(g_grown.data(), g_grown.size(), 4, rows));
+    EXPECT_EQ(rows.size(), std::size_t(RECORDS));
+    std::memset(t.posblk + POSBLK_TABLE_PTR, 0, 16);
+}
