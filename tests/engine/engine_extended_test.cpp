@@ -192,6 +192,8 @@ std::vector<Filter> filters()
          [](const Person& p) { return p.amount > 0 && (p.tag == 0 || p.name[0] == 'a'); }},
         {"id < 20 and amount > 0 (bounds the id key)", {term(1, 0, LT, i32(20), 1), term(1, 24, GT, i32(0))},
          [](const Person& p) { return p.id < 20 && p.amount > 0; }},
+        {"id > 45 and tag <> 1 (bounds the id key backward)", {term(1, 0, GT, i32(45), 1), term(0, 28, NE, {1})},
+         [](const Person& p) { return p.id > 45 && p.tag != 1; }},
         {"id > [amount]", {fieldTerm(1, 4, 0, GT, 24)}, [](const Person& p) { return p.id > p.amount; }},
     };
 }
@@ -485,6 +487,13 @@ TEST_F(Extended, ServerFormFindsByKeyPreparesFiltersAndLeavesBookmarksOut)
     unknown.rejects = handle;
     std::memcpy(key.data(), i32(1).data(), 4);
     EXPECT_EQ(callOn(other, pb2, 72, 0, unknown.bytes()), 3021);
+    // A connection keeps a bounded number of filters.
+    short st = 0;
+    int kept = 0;
+    for (; kept < 5000 && (st = callOn(other, pb2, 74, 0, prep.bytes())) == 0; ++kept) {
+    }
+    EXPECT_EQ(st, 61);
+    EXPECT_EQ(kept, 1024);
     e.closeSession(s);
     e.closeSession(other);
 }
