@@ -236,6 +236,8 @@ struct Engine::Impl {
     short opLongValues(Request& r, Handle& h);
     // extended reads and prepared filters (extendedReads.cpp)
     short opExtended(Request& r, Handle& h, unsigned base);
+    short readExtended(Request& r, Handle& h, unsigned base);
+    bool extendedReplied = false;  // the request wrote its reply
     short prepareFilter(Request& r, extended::ReadRequest& req, const FileSpec& spec);
     void dropPrepared(SessionId session);
     /// The statement of an extended scan of `key` (255: physical order).

@@ -150,6 +150,17 @@ Stmt* Engine::Impl::scanStatement(Handle& h, int key, int bound)
 
 short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
 {
+    // A refused request returns no data: the caller's buffer (on a server
+    // the room of a grown reply) is not sent back.
+    extendedReplied = false;
+    const short st = readExtended(r, h, base);
+    if (!extendedReplied)
+        r.setDataLength(0);
+    return st;
+}
+
+short Engine::Impl::readExtended(Request& r, Handle& h, unsigned base)
+{
     short st;
     Client& c = *h.client;
     Attached& a = *h.att;
@@ -301,6 +312,7 @@ short Engine::Impl::opExtended(Request& r, Handle& h, unsigned base)
     }
     const std::string& reply = out.finish();
     r.reply(reply.data(), reply.size());
+    extendedReplied = true;
     return st;
 }
 
@@ -318,14 +330,15 @@ short Engine::Impl::prepareFilter(Request& r, extended::ReadRequest& req, const 
         ++kept;
     if (kept >= MAX_PREPARED)
         return WORKSPACE_TOO_SMALL;
+    if (r.dataSize() < sizeof next)
+        return status::BUFFER_TOO_SMALL;
     do {
         if (++next == 0)
             next = 1;
     } while (prepared.count(std::make_pair(r.session, next)));
     prepared[std::make_pair(r.session, next)] = std::make_shared<extended::ReadRequest>(std::move(req));
-    if (r.dataSize() < 2)
-        return status::BUFFER_TOO_SMALL;
     r.reply(&next, sizeof next);
+    extendedReplied = true;
     return status::SUCCESS;
 }
 

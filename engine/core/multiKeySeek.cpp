@@ -254,6 +254,7 @@ short Engine::Impl::seekKeys(Request& r, Handle& h, const ReadRequest& req)
     }
     const std::string& reply = out.finish();
     r.reply(reply.data(), reply.size());
+    extendedReplied = true;
     return st;
 }
 

@@ -409,6 +409,7 @@ TEST_F(Extended, RequestsThatDoNotAddUpAreRefused)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(call(12, 0), 0);
         EXPECT_EQ(call(36, 0, c.bytes, c.room ? c.room : c.bytes.size() + 4096), c.status);
+        EXPECT_EQ(datalen, 0u) << "a refused request returns no data";
         // The position stays where it was.
         ASSERT_EQ(call(6, 0), 0);
         EXPECT_EQ(decode(reply()).id, 2);
