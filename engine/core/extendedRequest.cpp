@@ -182,7 +182,15 @@ short bindTerms(ReadRequest& req, const FileSpec& spec)
             if (nullMode && fd->isNullable())
                 t.nullBit = fd->nullbit();
         } else if (isVarText(t.type)) {
-            sizeBytes = t.len <= 256 ? 1 : 2;
+            // Without a definition the value's own prefix tells its size.
+            const unsigned char* v = reinterpret_cast<const unsigned char*>(req.valueOf(t));
+            const bool valued = !(t.logType & WITH_FIELD);
+            if (valued && t.len >= 1 && v[0] == t.len - 1u)
+                sizeBytes = 1;
+            else if (valued && t.len >= 2 && u16(v) == t.len - 2u)
+                sizeBytes = 2;
+            else
+                sizeBytes = t.len <= 256 ? 1 : 2;
         }
         t.prefix = 0;
         if (isVarText(t.type) && sizeBytes > 0 && op != IS_NULL && op != IS_NOT_NULL) {
