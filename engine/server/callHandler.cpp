@@ -195,11 +195,12 @@ short CallHandler::plain(const wire::Call& c)
         // The engine reads the request in place: it may not reach past what
         // came, into the bytes of an earlier call.
         std::uint32_t word = 0;
-        if (c.dataSent < sizeof word)
+        if (c.dataSent >= sizeof word)
+            std::memcpy(&word, c.data, sizeof word);
+        if (c.dataSent < sizeof word || (word & EXTENDED_LENGTH_MASK) > c.dataSent) {
+            m_datalen = 0;
             return BUFFER_TOO_SMALL;
-        std::memcpy(&word, c.data, sizeof word);
-        if ((word & EXTENDED_LENGTH_MASK) > c.dataSent)
-            return BUFFER_TOO_SMALL;
+        }
     }
     short st = run(stepOf(c, true));
     // Extended reads move the position also when they end without a full reply.

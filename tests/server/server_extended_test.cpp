@@ -4,6 +4,8 @@
 // filters live as long as their connection.
 #include <gtest/gtest.h>
 
+#include "engine/wire/frame.h"
+#include "engine/wire/netio.h"
 #include "remoteSupport.h"
 #include "tests/engine/extendedSupport.h"
 
@@ -258,4 +260,44 @@ TEST_F(ServerExtended, AGrowingBufferTakesTheWholeReplyUpToTheLimit)
     ASSERT_TRUE(parseRows(g_grown.data(), g_grown.size(), 4, rows));
     EXPECT_EQ(rows.size(), std::size_t(RECORDS));
     std::memset(t.posblk + POSBLK_TABLE_PTR, 0, 16);
+}
+
+TEST_F(ServerExtended, ARequestLongerThanWhatCameIsRefusedWithoutData)
+{
+    namespace wire = hvn::engine::wire;
+    wire::Socket s;
+    ASSERT_EQ(0, wire::connectTo("127.0.0.1", server.port(), 3000, s));
+    wire::Bytes frame, body;
+    wire::FrameHeader h;
+    wire::encodeHello(frame, wire::Hello());
+    ASSERT_EQ(0, wire::sendAll(s, frame.data(), frame.size(), 3000));
+    ASSERT_EQ(0, wire::readFrame(s, h, body, 3000));
+    // One call after another on the connection: the version reply leaves
+    // bytes in the server's buffer, which the refused read must not return.
+    const unsigned char client[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'G', 'X', 9, 0};
+    std::vector<unsigned char> request = whole.bytes();
+    const std::uint32_t claimed = static_cast<std::uint32_t>(request.size() + 64);
+    std::memcpy(request.data(), &claimed, 4);
+    for (unsigned short op : {26, 36}) {
+        wire::Call c;
+        c.op = op;
+        c.flags = QORP_CALL_DATALEN;
+        c.clientId = client;
+        c.dataLength = 4096;
+        if (op == 36) {
+            c.data = request.data();
+            c.dataSent = static_cast<std::uint32_t>(request.size());
+        }
+        wire::encodeCall(frame, c);
+        ASSERT_EQ(0, wire::sendAll(s, frame.data(), frame.size(), 3000));
+        ASSERT_EQ(0, wire::readFrame(s, h, body, 3000));
+        wire::Reply r;
+        ASSERT_EQ(0, wire::decodeReply(body.data(), body.size(), r));
+        if (op == 26) {
+            EXPECT_GT(r.dataLength, 0u);
+        } else {
+            EXPECT_EQ(22, r.status);
+            EXPECT_EQ(0u, r.dataLength);
+        }
+    }
 }
