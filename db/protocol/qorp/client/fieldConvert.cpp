@@ -130,7 +130,7 @@ std::int64_t roundToInt64(double v)
 std::uint64_t reversedBits(std::uint64_t v, unsigned int len)
 {
     if (len < 2 || len > 8)
-        return len == 1 ? v : v;
+        return v;
     std::uint64_t r = 0;
     for (unsigned int i = 0; i < len; ++i)
         r |= ((v >> (8 * i)) & 0xFF) << (8 * (len - 1 - i));
