@@ -1,36 +1,16 @@
 // Numbers in texts keep the '.' whatever locale the process sets.
 #include "db/protocol/qorp/fielddef.h"
 #include "rtl/platform/cNumber.h"
-
-#include "testSupport.h"
+#include "tests/support/commaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 using namespace hvn::db::protocol::qorp;
 using namespace hvn::rtl::platform;
 
-namespace {
-
-class CommaLocale : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!qvtest::setCommaLocale())
-            GTEST_SKIP() << "no locale with a decimal comma can be had here";
-        char check[16];
-        std::snprintf(check, sizeof(check), "%.1f", 1.5);
-        ASSERT_STREQ("1,5", check);
-    }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
-
-}  // namespace
+using qvtest::CommaLocale;
 
 TEST_F(CommaLocale, DefaultValuesKeepThePoint)
 {

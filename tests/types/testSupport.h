@@ -3,6 +3,7 @@
 // keeps them, bare field definitions, and a time zone set for one test.
 
 #include "db/protocol/qorp/tabledef.h"
+#include "tests/support/commaLocale.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -42,24 +43,6 @@ inline hvn::db::protocol::qorp::fielddef makeField(std::uint8_t type, std::uint1
     fd.len = len;
     fd.decimals = decimals;
     return fd;
-}
-
-// A locale with ',' as decimal point: an installed one, or one compiled
-// into the build folder when localedef can (once; about a second).  Test
-// programs that may run at once pass folders of their own.
-inline bool setCommaLocale(const char* folder = "test-locales")
-{
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name))
-            return true;
-    const char* bin = std::getenv("QV_TEST_BINARY_DIR");
-    std::string dir = std::string(bin ? bin : "/tmp") + "/" + folder;
-    std::string cmd = "mkdir -p '" + dir + "' && (test -d '" + dir + "/de_DE.UTF-8' || localedef -i de_DE -f UTF-8 '" +
-                      dir + "/de_DE.UTF-8') >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        return false;
-    setenv("LOCPATH", dir.c_str(), 1);
-    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
 /// Sets TZ for its lifetime and puts the old one back.
