@@ -63,6 +63,10 @@ struct Attached {
     // SQL transaction `topSerial`.
     std::uint64_t topSequence = 0;
     std::uint64_t topSerial = 0;
+    std::uint64_t raiseTop = 0;  // to be written when the record is in
+    // The last record position given, counted in the SQL transaction `positionSerial`.
+    std::int64_t lastPosition = 0;
+    std::uint64_t positionSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
     /// The statement `id` when it is prepared already, else NULL.
