@@ -180,14 +180,24 @@ void Engine::Impl::endScopesOn(SharedFile* f, Client* except)
 
 bool Engine::Impl::touchedByOtherTxn(SharedFile* f, Client* except)
 {
-    for (auto& e : clients) {
-        Client& c = *e.second;
-        if (&c == except || !c.userTxn || !c.sqlTxn)
+    // Only the clients noted on the file are looked at, not every client.
+    std::set<SharedFile::ClientKey>& users = f->txnUsers();
+    for (auto it = users.begin(); it != users.end();) {
+        auto ci = clients.find(*it);
+        Client* c = ci == clients.end() ? nullptr : ci->second.get();
+        if (c == except) {
+            ++it;
             continue;
-        for (auto& a : c.files)
-            if (a.second->file == f && a.second->touchedSerial == c.serial &&
-                (c.written.count(f) || (except && except->userTxn)))
-                return true;
+        }
+        auto a = c ? c->files.find(f->path()) : std::map<std::string, std::unique_ptr<Attached>>::iterator();
+        if (!c || !c->userTxn || !c->sqlTxn || a == c->files.end() || a->second->file != f ||
+            a->second->touchedSerial != c->serial) {
+            it = users.erase(it);  // that transaction is over
+            continue;
+        }
+        if (c->written.count(f) || (except && except->userTxn))
+            return true;
+        ++it;
     }
     return false;
 }
@@ -388,6 +398,8 @@ void Engine::Impl::release(Client& c, Attached* a)
 short Engine::Impl::checkMeta(Client& c, Attached& a)
 {
     a.touchedSerial = c.serial;
+    if (c.userTxn)
+        a.file->txnUsers().insert(std::make_pair(c.session, c.id));
     if (a.checkedSerial == c.serial)
         return status::SUCCESS;
     Stmt* v = a.stmt(c.db, -1, "PRAGMA " + a.schema + ".schema_version");

@@ -185,8 +185,18 @@ struct Engine::Impl {
     std::uint64_t changesKept = 0;
     std::string changeFile;
 
+    // Lock waits of server sessions: the file a refused request waits on and
+    // its release count then; set by the refusal, taken by the wait.
+    struct Block {
+        std::string path;
+        std::uint64_t releases = 0;
+    };
+    std::unordered_map<SessionId, Block> blocks;
+    bool waitsInterrupted = false;
+
     Impl();
     ~Impl();
+    void noteBlock(Request& r);
 
     short dispatch(Request& r);
 

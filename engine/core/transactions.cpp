@@ -59,6 +59,9 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
         f->bump();
     c.sqlTxn = c.userTxn = c.readScope = false;
     c.written.clear();
+    // Waiters for the files the transaction used try again.
+    for (auto& f : c.files)
+        f.second->file->noteRelease();
     // Locks taken inside the transaction end with it.
     for (std::uint32_t id : c.handles) {
         auto h = handles.find(id);

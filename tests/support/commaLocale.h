@@ -12,13 +12,14 @@
 
 namespace qvtest {
 
-inline bool setCommaLocale()
+// Test programs that may run at once pass folders of their own.
+inline bool setCommaLocale(const char* folder = "test-locales")
 {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_ALL, name))
             return true;
     const char* bin = std::getenv("QV_TEST_BINARY_DIR");
-    std::string dir = std::string(bin ? bin : "/tmp") + "/test-locales";
+    std::string dir = std::string(bin ? bin : "/tmp") + "/" + folder;
     std::string cmd = "mkdir -p '" + dir + "' && (test -d '" + dir + "/de_DE.UTF-8' || localedef -i de_DE -f UTF-8 '" +
                       dir + "/de_DE.UTF-8') >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0)
