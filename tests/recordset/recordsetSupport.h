@@ -8,6 +8,8 @@
 #include "db/protocol/qorp/client/memRecord.h"
 #include "rtl/exception.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -123,6 +125,32 @@ inline std::string messageOf(const hvn::rtl::exception& e)
 {
     const std::string* m = hvn::rtl::getMsg(e);
     return m ? *m : std::string();
+}
+
+/// Binds a query made from `text` with `bind`, which must throw the
+/// library's exception without status, with `message` (NULL: any text).
+template <class Bind>
+void expectBindError(const char* text, const char* message, Bind bind)
+{
+    recordsetQuery q;
+    QA::internal(q)->queryString(text);
+    try
+    {
+        bind(q);
+        ADD_FAILURE() << text << " was taken";
+    }
+    catch (const hvn::rtl::exception& e)
+    {
+        if (message)
+        {
+            EXPECT_EQ(message, messageOf(e)) << text;
+        }
+        else
+        {
+            EXPECT_FALSE(messageOf(e).empty()) << text;
+        }
+        EXPECT_EQ(nullptr, hvn::rtl::getCode(e)) << text;
+    }
 }
 
 }  // namespace qvrecordset
