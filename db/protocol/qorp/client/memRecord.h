@@ -8,6 +8,7 @@
 // refarymem says; arrays made together share one count and are freed as a
 // whole.  One thread at a time.
 
+#include "db/protocol/qorp/bookmark.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
 
 namespace hvn {
@@ -80,6 +81,14 @@ protected:
     /// Takes the blocks (one more reference each) and the cache; flags 0.
     memoryRecord(const memoryRecord& r);
 
+    /// The record image length of the definitions from the table's record
+    /// buffer into block 0.
+    void copyFromBuffer(const table* tb);
+    /// This record's image into the table's record buffer; changedOnly: the
+    /// fields whose change indicator is set, with their null states.  A field
+    /// index the table lacks sets its status to -14 and is skipped.
+    void copyToBuffer(table* tb, bool changedOnly) const;
+
 private:
     friend class recordsetImple;
     friend class recordsetQuery;
@@ -100,6 +109,50 @@ private:
     autoMemory* m_memblock[JOINLIMIT_PER_RECORD];
     int m_memBlockSize;
     mutable int m_blockIndexCache;
+};
+
+/// A record bound to one table: it reads, inserts, updates, deletes and saves
+/// itself through the table, whose record buffer it borrows for each call.
+/// It owns its definitions (all fields of the table, in table order) and one
+/// owner block; it does not own the table, which must outlive it.
+class writableRecord : public memoryRecord
+{
+public:
+    ~writableRecord() override;
+    /// The default record image of the table.
+    void clear() override;
+
+    /// Reads the record of this record's key values (keysetAlrady: they are
+    /// in the table's buffer already).  False with the status in the table.
+    bool read(bool keysetAlrady = false);
+    bool read(BOOKMARK& bm);
+    /// Values the server assigns (auto-increment) come back into the record.
+    void insert();
+    /// noSeek: the table is on the record already.
+    void del(bool keysetAlrady = false, bool noSeek = false);
+    void update(bool keysetAlrady = false, bool noSeek = false);
+    /// Inserts when the key is absent, updates when present.
+    void save();
+
+private:
+    friend class activeTable;
+    friend struct writableRecordTestAccess;
+
+    /// The alias map is read only while the definitions are made.
+    writableRecord(table* tb, const fdNmaeAlias* alias);
+    static writableRecord* create(table* tb, const fdNmaeAlias* alias);
+    writableRecord(const writableRecord&) = delete;
+    writableRecord& operator=(const writableRecord&) = delete;
+    /// Reads the record of the key in the table's buffer; throws
+    /// "<caption>\n<status text>\n" on a status other than 0.
+    void seekOrThrow(const char* caption);
+    /// The table's buffer inserted (read back) or updated; throw on failure.
+    void insertBuffer();
+    void updateBuffer();
+
+    fielddefs* m_fddefs;
+    table* m_tb;
+    short m_endIndex;
 };
 
 }  // namespace client
