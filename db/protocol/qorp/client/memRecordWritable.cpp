@@ -93,9 +93,7 @@ writableRecord* writableRecord::create(table* tb, const fdNmaeAlias* alias)
 
 writableRecord::~writableRecord()
 {
-    // The blocks go before the definitions they were laid out by.
-    while (memBlockSize())
-        removeLastMemBlock();
+    // The owner block frees itself without the definitions.
     m_fddefs->release();
     m_fns = nullptr;
 }
@@ -162,7 +160,7 @@ void writableRecord::del(bool keysetAlrady, bool noSeek)
         seekOrThrow("activeTable delete ");
     if (m_tb->updateConflictCheck())
         copyToBuffer(m_tb, false);
-    m_tb->doDel(false);
+    m_tb->del(false);
     if (m_tb->stat())
         nstable::throwError("Delete record", m_tb);
 }
