@@ -1,5 +1,6 @@
 #include "engine/server/callHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +52,8 @@ bool noWait(unsigned short op)
 /// data-buffer callback is offered the largest reply.
 bool replyMayGrow(unsigned base)
 {
-    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35);
+    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35) ||
+           (isExtendedRead(base) && base != 74);
 }
 
 std::string dataText(const wire::Call& c)
@@ -87,8 +89,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
     s.dataSent = c.dataSent;
     s.capacity = c.dataLength;
     if (mayGrow && (c.flags & QORP_CALL_DATA_GROWS) && replyMayGrow(c.op % 100)) {
-        s.grown = s.capacity < QORP_MAX_DATA;
-        s.capacity = QORP_MAX_DATA;
+        // Extended replies stay within their own limit.
+        const std::size_t to = isExtendedRead(c.op % 100) ? std::max<std::size_t>(c.dataLength, EXTENDED_MAX_SIZE)
+                                                         : QORP_MAX_DATA;
+        s.grown = s.capacity < to;
+        s.capacity = to;
     }
     s.key = c.key;
     s.keySent = c.keySent;
@@ -177,11 +182,14 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
 
     Parts parts;
+    m_replyFlags = 0;
     short status = heldCheck(c);
     if (status)
         parts.data = parts.key = false;
     else switch (c.op % 100) {
     case 0: status = open(c, parts); break;
+    case 2: case 3: case 4: status = write(c); break;
+    case 40: status = writeMany(c); break;
     case 14: status = c.keynum == SQL_TEXT ? createFromSql(c, parts) : create(c, parts); break;
     case 15: status = c.keynum == -1 ? statementOfSent(c, parts) : plain(c); break;
     case 18: status = directory(c, parts); break;
@@ -203,8 +211,12 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     default: status = plain(c); break;
     }
 
+    if (c.op % 100 == 1 && status == 0 && m_hasPosblk)
+        m_tables.erase(tableKeyOf(c.posblk));
+
     wire::Reply r;
     r.status = status;
+    r.flags = m_replyFlags;
     r.clientId = m_clientId;
     if (m_hasPosblk) {
         r.flags |= QORP_REPLY_POSBLK;
@@ -227,13 +239,22 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
 short CallHandler::plain(const wire::Call& c)
 {
-    const bool closing = c.op % 100 == 1 && m_hasPosblk;
-    const HandleKey handle = handleKey();
+    const bool extended = isExtendedRead(c.op % 100);
+    if (extended) {
+        // The engine reads the request in place: it may not reach past what
+        // came, into the bytes of an earlier call.
+        std::uint32_t word = 0;
+        if (c.dataSent >= sizeof word)
+            std::memcpy(&word, c.data, sizeof word);
+        if (c.dataSent < sizeof word || (word & EXTENDED_LENGTH_MASK) > c.dataSent)
+            return BUFFER_TOO_SMALL;
+    }
     short st = run(stepOf(c, true));
-    if (st == 0)
+    // Extended reads move the position also when they end without a full reply.
+    if (st == 0 || (extended && (st == 9 || st == 60 || st == 64)))
         afterSuccess(c.op, c.keynum);
-    if (st == 0 && closing)
-        m_openFiles.erase(handle);
+    if ((c.flags & QORP_CALL_LONG_VALUES) && replyMayGrow(c.op % 100))
+        st = withLongValues(st);
     return st;
 }
 
@@ -252,10 +273,13 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
     short st = run(s);
     if (st == 0) {
         clearPosition();
-        noteOpened();
+        OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+        table = OpenTable();
+        table.def = mappedDefinition();
+        table.path = m_pathKey.c_str();
         std::string reply;
         if (m_capacity >= QORP_OPEN_REPLY)
-            reply = openReply(request, c.dataLength);
+            reply = openReply(request, c.dataLength, table.def.get());
         setReply(reply.data(), reply.size());
     }
     return st;
@@ -324,7 +348,8 @@ short CallHandler::directory(const wire::Call& c, Parts& parts)
 short CallHandler::byKey(const wire::Call& c, Parts& parts)
 {
     const unsigned base = c.op % 100;
-    if (c.op == 171) {
+    const OpenTable* table = openTable(c);
+    if (c.op == 171 && !table) {
         // A delete that checks an update stamp needs stamped tables.
         parts.data = parts.key = false;
         return NOT_SUPPORTED;
@@ -338,12 +363,27 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
     find.grown = true;
     find.datalen = true;
     short st = run(find);
+    std::string image;
+    if (st == 0 && table) {
+        const std::size_t n = m_replied ? m_datalen : 0;
+        st = stampCheckByKey(table, c, std::string(reinterpret_cast<const char*>(m_data.data()), n), image);
+    }
     if (st) {
         parts.data = false;
         return st;
     }
     Step change = stepOf(c, false);
     change.op = base == 70 ? static_cast<unsigned short>(c.op - 67) : 4;  // 70 -> 3, 170 -> 103
+    if (!image.empty()) {
+        if (image.size() > change.capacity) {
+            parts.data = false;
+            return BUFFER_TOO_SMALL;
+        }
+        change.data = reinterpret_cast<const unsigned char*>(image.data());
+        change.dataSent = image.size();
+    }
+    if (c.op == 171)
+        change.dataSent = 0;  // a stamp, not a record
     st = run(change);
     if (st == 0)
         afterSuccess(change.op, c.keynum);
@@ -355,7 +395,8 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
 short CallHandler::reopen(const wire::Call& c, Parts& parts)
 {
     // Request data: the table's key number, the reopen length L and the L
-    // bytes of reopen data the position block held (byte 12 chose 297).
+    // bytes of reopen data the position block held (byte 12 chose 297),
+    // then the owner name the open sent.
     parts.data = parts.key = false;
     if (c.dataSent < 2)
         return wire::netStatus::NET_BAD_SRB_FORMAT;
@@ -368,14 +409,20 @@ short CallHandler::reopen(const wire::Call& c, Parts& parts)
         return st;
     // The old handle went with the old connection.
     std::memset(m_posblk, 0, POSBLK_REOPEN_KIND);
-    static const unsigned char noOwner[2] = {0, 0};
+    const char* owner = reinterpret_cast<const char*>(c.data + 2 + saved);
+    std::string ownerName(owner, strnlen(owner, c.dataSent - 2 - saved));
+    ownerName.push_back('\0');
+    ownerName.push_back('\0');  // room for the open's 2-byte reply
     open.op = 0;
     open.datalen = true;
-    open.data = noOwner;
-    open.dataSent = open.capacity = sizeof noOwner;
+    open.data = reinterpret_cast<const unsigned char*>(ownerName.data());
+    open.dataSent = open.capacity = ownerName.size();
     if (short st = run(open))
         return st;
     clearPosition();
+    OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+    table = OpenTable();
+    table.def = mappedDefinition();
     if (c.op == 297 && saved >= 2) {
         // Back to the saved record by its bookmark, on the saved key.
         const signed char savedKey = static_cast<signed char>(c.data[2]);
@@ -413,7 +460,11 @@ void CallHandler::afterSuccess(unsigned short op, signed char keynum)
         break;
     case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
     case 23: case 24: case 33: case 34: case 35: case 44:
+    case 36: case 37: case 72: case 73:
         savePosition(keynum);
+        break;
+    case 38: case 39:
+        savePosition(-1);
         break;
     default:
         break;

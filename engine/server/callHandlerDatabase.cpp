@@ -28,7 +28,7 @@ const unsigned HELD_RETRY_MS = 20;
 bool writesFile(unsigned base)
 {
     switch (base) {
-    case 2: case 3: case 4: case 70: case 71:
+    case 2: case 3: case 4: case 40: case 70: case 71:
         return true;
     default:
         return false;
@@ -43,13 +43,6 @@ bool namesTable(short st) { return st != NO_TABLE_NAME; }
 CallHandler::~CallHandler()
 {
     ContinuousFiles::instance().end(m_session);
-}
-
-CallHandler::HandleKey CallHandler::handleKey() const
-{
-    HandleKey k;
-    std::memcpy(k.data(), m_posblk, k.size());
-    return k;
 }
 
 short CallHandler::awaitUnheld(const std::string& path)
@@ -68,13 +61,8 @@ short CallHandler::heldCheck(const wire::Call& c)
 {
     if (!m_hasPosblk || !writesFile(c.op % 100))
         return 0;
-    const auto it = m_openFiles.find(handleKey());
-    return it == m_openFiles.end() ? 0 : awaitUnheld(it->second);
-}
-
-void CallHandler::noteOpened()
-{
-    m_openFiles[handleKey()] = std::string(m_pathKey.c_str());
+    const auto it = m_tables.find(tableKeyOf(m_posblk));
+    return it == m_tables.end() ? 0 : awaitUnheld(it->second.path);
 }
 
 short CallHandler::reloadLogins(const wire::Call&, Parts& parts)

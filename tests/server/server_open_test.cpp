@@ -125,8 +125,9 @@ TEST_F(ServerOpen, TheReplyCarriesTheDefaultImageAndTheDefinition)
         EXPECT_EQ(6u + n + m, t.datalen) << "the long-value layout never reaches the caller";
         EXPECT_EQ(c.wantImage ? def.recordlen() : 0, n);
         EXPECT_EQ(c.wantDefinition ? image.size() : 0u, m);
-        if (c.wantDefinition)
+        if (c.wantDefinition) {
             EXPECT_EQ(0, std::memcmp(t.data.data() + 6 + n, image.data(), image.size()));
+        }
         if (c.wantImage) {
             const unsigned char* rec = t.data.data() + 4;
             std::int32_t id0;
@@ -166,8 +167,9 @@ TEST_F(ServerOpen, PartsThatDoNotFitTheRoomAreLeftOut)
         ASSERT_EQ(0, open(t, "items", -16 - 64 - 32, c.room));
         EXPECT_EQ(c.replyLength, t.datalen);
         EXPECT_EQ(4, u16(t.data, 0)) << "the bookmark length";
-        if (c.room >= 6)
+        if (c.room >= 6) {
             EXPECT_EQ(c.parts ? defOf(image).recordlen() : 0, u16(t.data, 2));
+        }
         EXPECT_EQ(0, t.close());
     }
 }
