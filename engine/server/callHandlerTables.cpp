@@ -76,13 +76,13 @@ std::string CallHandler::openReply(const OpenRequest& request, std::size_t room,
         defaults = defaultRecordImage(table->def(), request.binaryTextDefaults);
     if (table && request.sendDefinition)
         definition = table->image;
-    // What does not fit the caller's room is not sent: the caller sees n or
-    // m 0 and knows the part is missing.
-    if (QORP_OPEN_PARTS_MIN + defaults.size() + definition.size() > room || defaults.size() > 0xFFFF ||
-        definition.size() > 0xFFFF) {
+    // A part that does not fit the caller's room is not sent: the caller
+    // sees its length 0 and knows it is missing.  The image alone may fill
+    // the room (a table whose definition the caller has).
+    if (defaults.size() > 0xFFFF || QORP_OPEN_IMAGE_LEN + 2 + defaults.size() > room)
         defaults.clear();
+    if (definition.size() > 0xFFFF || QORP_OPEN_PARTS_MIN + defaults.size() + definition.size() > room)
         definition.clear();
-    }
     std::string out("\x04\x00", QORP_OPEN_REPLY);
     put16(out, static_cast<std::uint16_t>(defaults.size()));
     out += defaults;

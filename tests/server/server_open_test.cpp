@@ -153,13 +153,16 @@ TEST_F(ServerOpen, PartsThatDoNotFitTheRoomAreLeftOut)
 {
     const auto image = withDefaults();
     ASSERT_EQ(0, createFrom("items", image));
-    const unsigned int whole = 6 + defOf(image).recordlen() + static_cast<unsigned int>(image.size());
+    const unsigned int n = defOf(image).recordlen();
+    const unsigned int whole = 6 + n + static_cast<unsigned int>(image.size());
     const struct {
         unsigned int room;
         unsigned int replyLength;
-        bool parts;
+        bool withImage, withDefinition;
     } cases[] = {
-        {2, 2, false}, {5, 5, false}, {6, 6, false}, {whole - 1, 6, false}, {whole, whole, true},
+        {2, 2, false, false},         {5, 5, false, false},          {6, 6, false, false},
+        {3 + n, 6, false, false},     {4 + n, 4 + n, true, false},   {whole - 1, 6 + n, true, false},
+        {whole, whole, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("room " + std::to_string(c.room));
@@ -167,8 +170,11 @@ TEST_F(ServerOpen, PartsThatDoNotFitTheRoomAreLeftOut)
         ASSERT_EQ(0, open(t, "items", -16 - 64 - 32, c.room));
         EXPECT_EQ(c.replyLength, t.datalen);
         EXPECT_EQ(4, u16(t.data, 0)) << "the bookmark length";
-        if (c.room >= 6) {
-            EXPECT_EQ(c.parts ? defOf(image).recordlen() : 0, u16(t.data, 2));
+        if (c.room >= 4) {
+            EXPECT_EQ(c.withImage ? n : 0, u16(t.data, 2));
+        }
+        if (c.withDefinition) {
+            EXPECT_EQ(image.size(), u16(t.data, 4 + n));
         }
         EXPECT_EQ(0, t.close());
     }

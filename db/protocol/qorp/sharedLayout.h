@@ -275,8 +275,9 @@ constexpr std::uint8_t QORP_REOPEN_POSITION = 1;
 ///   offset 4+n    uint16 m, then m bytes: the table definition image
 ///   offset 6+n+m  uint16 L, then L bytes: the long-value layout
 /// The image and the definition are sent when the open mode asks for them
-/// (its bits 64 and 32) and they fit the caller's data length, else n and m
-/// are 0.  The long-value layout (L is 0 for a table without long values) is
+/// (its bits 64 and 32) and each fits the caller's data length with what
+/// comes before it, else its length is 0; the caller gets the reply cut to
+/// its data length.  The long-value layout (L is 0 for a table without long values) is
 ///   uint16 record length R, uint16 field count N, N times
 ///   (uint16 offset of the field in the record, uint8 length bytes L)
 /// A write (operations 2, 3, 70 and their biases) then carries the record
