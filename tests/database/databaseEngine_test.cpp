@@ -3,6 +3,7 @@
 // database, drop and existence, and the release orders of its references.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "db/protocol/qorp/client/database.h"
@@ -74,6 +75,20 @@ TEST_F(DatabaseOnEngine, AMissingTableIsMadeFromTheSchemaAndOpened)
     EXPECT_EQ(nullptr, db->openTable(static_cast<short>(9)));
     EXPECT_EQ(-21, db->stat());
 
+    table* owned = db->openTable("users");
+    ASSERT_NE(nullptr, owned);
+    owned->setOwnerName("keeper", 0);
+    ASSERT_EQ(0, owned->stat());
+    owned->release();
+    EXPECT_EQ(nullptr, db->openTable("users"));
+    EXPECT_EQ(51, db->stat()) << "the owner name is asked for";
+    EXPECT_TRUE(db->existsTableFile(1)) << "a file under another owner name exists";
+    EXPECT_EQ(0, db->stat());
+    table* withName = db->openTable("users", QV_OPEN_NORMAL, true, "keeper");
+    ASSERT_NE(nullptr, withName) << db->stat();
+    withName->clearOwnerName();
+    withName->release();
+
     db->dropTable("users");
     EXPECT_EQ(0, db->stat());
     EXPECT_FALSE(db->existsTableFile(1));
@@ -129,6 +144,31 @@ TEST_F(DatabaseOnEngine, ReferencesEndInAnyOrder)
             } else if (s == RELEASE_DB) {
                 d->release();
             }
+        }
+    }
+    // A clone shares the store and counts one reference for it.
+    const std::vector<std::vector<int>> cloneOrders = {
+        // 0 release the original, 1 release the clone, 2 close the clone
+        {0, 1, 1}, {1, 1, 0}, {2, 1, 0}, {0, 2, 1}, {1, 0, 1},
+    };
+    for (const auto& order : cloneOrders) {
+        database* d = database::create();
+        ASSERT_TRUE(d->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+        database* c = d->clone();
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ(d->dbDef(), c->dbDef());
+        EXPECT_STREQ(d->rootDir(), c->rootDir());
+        EXPECT_NE(0, std::memcmp(d->clientID(), c->clientID(), 16)) << "its own identifier";
+        table* t = c->openTable("users");
+        ASSERT_NE(nullptr, t) << c->stat();
+        t->release();
+        for (int step : order) {
+            if (step == 0)
+                d->release();
+            else if (step == 1)
+                c->release();
+            else
+                c->close();
         }
     }
     database* created = database::create();

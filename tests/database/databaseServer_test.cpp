@@ -8,6 +8,7 @@
 
 #include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/table.h"
+#include "engine/server/openMode.h"
 #include "tests/server/definitionSupport.h"
 #include "tests/server/serverProcess.h"
 
@@ -153,4 +154,66 @@ TEST_F(DatabaseOnServer, ASchemaTableIsBuiltByTheServerAndTheDatabaseDropped)
     EXPECT_EQ(0, db->stat());
     struct stat st;
     EXPECT_NE(0, ::stat((dir.path() + "/data/shop").c_str(), &st)) << "the database is gone";
+}
+
+namespace {
+
+/// Keeps the mode a table was opened with.
+class probeDatabase : public database
+{
+public:
+    short lastMode = 0;
+    bool onTableOpened(table*, short, short mode, bool) override
+    {
+        lastMode = mode;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(DatabaseOnServer, OpenBiasesReachTheServerAsItsBits)
+{
+    {
+        database* maker = database::create();
+        ASSERT_TRUE(maker->open(server.uri("shop").c_str()));
+        ASSERT_TRUE(maker->createTable(ITEMS));
+        maker->release();
+    }
+    const struct {
+        int compatible;
+        bool readOnly;
+        bool secondOpen;  // the definition and its default image are known
+        short mode;
+        std::uint8_t bits;
+    } cases[] = {
+        {1, false, false, QV_OPEN_NORMAL, 16 | 64 | 32},
+        {1, false, true, QV_OPEN_NORMAL, 16},
+        {3, false, false, QV_OPEN_NORMAL, 16 | 64 | 32 | 128},
+        {3, true, false, QV_OPEN_EXCLUSIVE, 2 | 4 | 16 | 64 | 32 | 128},  // -246 is sent as 10
+        {1, true, true, QV_OPEN_READONLY, 2 | 16},
+        {1, true, true, QV_OPEN_EXCLUSIVE, 2 | 4 | 16},
+        {1, false, true, -16, 16},  // the caller's own null bias
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("compatible " + std::to_string(c.compatible) + " mode " + std::to_string(c.mode));
+        database::setCompatibleMode(c.compatible);
+        probeDatabase* p = new probeDatabase();
+        ASSERT_TRUE(p->open(server.uri("shop").c_str()));
+        if (c.secondOpen) {
+            table* first = p->openTable("items");
+            ASSERT_NE(nullptr, first) << p->stat();
+            first->release();
+        }
+        p->setTableReadOnly(c.readOnly);
+        table* t = p->openTable("items", c.mode);
+        ASSERT_NE(nullptr, t) << p->stat();
+        const signed char key = static_cast<signed char>(p->lastMode & 0xFF);
+        const hvn::engine::server::OpenRequest r = hvn::engine::server::decodeOpenKey(key);
+        EXPECT_EQ(c.bits, r.bits) << "key byte " << int(key);
+        EXPECT_EQ(c.readOnly || c.mode == QV_OPEN_READONLY, r.readOnly);
+        EXPECT_EQ(c.mode == QV_OPEN_EXCLUSIVE, r.exclusive);
+        t->release();
+        p->release();
+    }
 }
