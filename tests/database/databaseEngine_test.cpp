@@ -177,3 +177,42 @@ TEST_F(DatabaseOnEngine, ReferencesEndInAnyOrder)
     EXPECT_EQ(1, created->refCount()) << "the store it made is gone with its reference";
     created->release();
 }
+
+TEST_F(DatabaseOnEngine, DropTakesEveryTableAndTheSchema)
+{
+    ASSERT_EQ(0, qvtest::addTable(*db->dbDef(), 2, "orders", {{"no", ft_integer, 4, 0}}, {{{0, 0}}}));
+    for (const char* name : {"users", "orders"}) {
+        table* t = db->openTable(name);
+        ASSERT_NE(nullptr, t) << name;
+        t->release();
+    }
+    const std::string dirPath = std::filesystem::path(schemaPath).parent_path().string();
+    ASSERT_TRUE(std::filesystem::exists(dirPath + "/users.dat"));
+    db->drop();
+    EXPECT_EQ(0, db->stat());
+    EXPECT_FALSE(db->isOpened());
+    for (const char* f : {"/users.dat", "/orders.dat", "/shop.bdf"})
+        EXPECT_FALSE(std::filesystem::exists(dirPath + f)) << f;
+    db->drop();
+    EXPECT_EQ(-17, db->stat()) << "nothing open to drop";
+    EXPECT_FALSE(db->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+}
+
+TEST_F(DatabaseOnEngine, TheDictionaryFilesServeAsSchema)
+{
+    const std::string dirPath = std::filesystem::path(schemaPath).parent_path().string();
+    database* maker = database::create();
+    maker->create((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF);
+    ASSERT_EQ(0, maker->stat());
+    maker->release();
+    database* ddf = database::create();
+    ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_NORMAL)) << ddf->stat();
+    ASSERT_EQ(0, qvtest::addTable(*ddf->dbDef(), 1, "parts", {{"id", ft_integer, 4, 0}}, {{{0, 0}}}));
+    table* parts = ddf->openTable("parts");
+    ASSERT_NE(nullptr, parts) << ddf->stat();
+    parts->release();
+    ddf->close();
+    ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_READONLY));
+    EXPECT_GT(ddf->dbDef()->tableNumByName("parts"), 0) << "kept in the files";
+    ddf->release();
+}

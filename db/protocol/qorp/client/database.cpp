@@ -412,8 +412,8 @@ void database::drop(const char* uri)
             if (!def)
                 continue;
             char buf[PATH_BUFFER];
-            files.push_back(std::string(m_impl->rootDir) + "\\" + def->fileName());
-            (void)buf;
+            if (getTableUri(buf, def->fileName()))
+                files.push_back(buf);
         }
         const std::string schemaUri = store->uri() ? store->uri() : "";
         if (!schemaUri.empty()) {
