@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/table.h"
 #include "engine/server/openMode.h"
@@ -216,4 +219,67 @@ TEST_F(DatabaseOnServer, OpenBiasesReachTheServerAsItsBits)
         t->release();
         p->release();
     }
+}
+
+TEST_F(DatabaseOnServer, AnAssociateSharesTheConnectionsTransaction)
+{
+    ASSERT_TRUE(db->open(server.uri("shop").c_str()));
+    ASSERT_TRUE(db->createTable(ITEMS));
+    database* closed = database::create();
+    EXPECT_EQ(nullptr, closed->createAssociate()) << "a closed database has none";
+    closed->release();
+    database* assoc = db->createAssociate();
+    ASSERT_NE(nullptr, assoc) << db->stat();
+    EXPECT_TRUE(assoc->isAssociate());
+    ASSERT_TRUE(assoc->open(server.uri("shop").c_str())) << assoc->stat();
+    table* mine = db->openTable("items");
+    table* theirs = assoc->openTable("items");
+    ASSERT_NE(nullptr, mine);
+    ASSERT_NE(nullptr, theirs) << assoc->stat();
+    db->beginTrn(200);
+    ASSERT_EQ(0, db->stat());
+    EXPECT_EQ(nullptr, db->createAssociate()) << "not inside a transaction";
+    theirs->clearBuffer();
+    theirs->setFV("id", 9);
+    theirs->insert();
+    ASSERT_EQ(0, theirs->stat());
+    db->abortTrn();
+    mine->seekFirst();
+    EXPECT_EQ(9, mine->stat()) << "the associate's insert went with the transaction";
+    theirs->release();
+    mine->release();
+    assoc->release();
+}
+
+TEST(DatabaseLogin, AUriWithUserAndPasswordOpensAndNeverShowsThePassword)
+{
+    TempDir dir;
+    const std::string file = dir.path() + "/password";
+    {
+        std::ofstream out(file);
+        out << "Secret-Pw-9\n";
+    }
+    ::chmod(file.c_str(), 0600);
+    ServerProcess server;
+    ASSERT_TRUE(server.start(dir.path(), 0, {"--user", "ann", "--password-file", file}));
+    const std::string base = "qorp://ann@127.0.0.1:" + std::to_string(server.port()) + "/shop";
+    database* db = database::create();
+    db->create((base + "?pwd=Secret-Pw-9").c_str());
+    ASSERT_EQ(0, db->stat());
+    ASSERT_TRUE(db->open((base + "?pwd=Secret-Pw-9").c_str())) << db->stat();
+    ASSERT_TRUE(db->createTable(ITEMS));
+    table* items = db->openTable("items");
+    ASSERT_NE(nullptr, items) << db->stat();
+    items->release();
+    EXPECT_EQ(nullptr, db->openTable((base + "?dbfile=missing&PWD=Secret-Pw-9").c_str()));
+    char text[1024] = {};
+    nstable::qorpErr(nullptr, db->stat(), (base + "?dbfile=missing&PWD=Secret-Pw-9").c_str(), text);
+    EXPECT_EQ(nullptr, std::strstr(text, "Secret")) << text;
+    EXPECT_EQ(std::string::npos, server.errors().find("Secret"));
+    db->release();
+
+    database* wrong = database::create();
+    EXPECT_FALSE(wrong->open((base + "?pwd=guess").c_str()));
+    EXPECT_NE(0, wrong->stat());
+    wrong->release();
 }
