@@ -148,14 +148,21 @@ short CallHandler::run(const Step& s)
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    bool waited = false;
     for (;;) {
         short st = runOnce(s);
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
-            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
+            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load())) {
+            if (waited)
+                m_engine.endWait(m_session);
             return st;
+        }
+        waited = true;
         const int woken = m_engine.awaitRelease(m_session, deadline);
-        if (woken < 0)
+        if (woken < 0) {
+            m_engine.endWait(m_session);
             return st;
+        }
         std::memcpy(m_posblk, before, sizeof before);
         if (woken > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
