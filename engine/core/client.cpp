@@ -8,6 +8,7 @@
 // those files, when the client writes or begins a transaction, and at the
 // latest soon after SCOPE_LIFETIME (the reaper thread looks every few
 // milliseconds), which bounds how long another process waits to commit.
+#include <errno.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -302,8 +303,13 @@ short Engine::Impl::connect(Client& c, Attached& a)
         rc = s.step();
     }
     s.reset();
+    if (rc == SQLITE_CANTOPEN) {
+        // Out of descriptors the file exists all the same: a storage failure.
+        const int err = sqlite3_system_errno(c.db);
+        return (err == EMFILE || err == ENFILE) ? status::IO_ERROR : status::FILE_NOT_FOUND;
+    }
     if (rc != SQLITE_DONE)
-        return rc == SQLITE_CANTOPEN ? status::FILE_NOT_FOUND : statusFromSqlite(rc);
+        return statusFromSqlite(rc);
     a.live = true;
     const std::string& n = a.schema;
     execSql(c.db, "PRAGMA " + n + ".cache_size=-" + std::to_string(CACHE_KIB) + ";PRAGMA " + n +

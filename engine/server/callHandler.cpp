@@ -7,6 +7,7 @@
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
 #include "engine/wire/netStatus.h"
+#include "engine/wire/qorpUri.h"
 
 namespace hvn {
 namespace engine {
@@ -65,9 +66,9 @@ std::string dataText(const wire::Call& c)
 }  // namespace
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                         char serverType, const std::atomic<bool>* stopping)
+                         char serverType, const std::atomic<bool>* stopping, const std::string& user)
     : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
-      m_serverType(serverType), m_stopping(stopping)
+      m_serverType(serverType), m_stopping(stopping), m_user(user)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -94,6 +95,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
 
 short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step& s)
 {
+    // A URI naming another user than the connection's login would act with
+    // the rights of the login: refused, never silently taken.
+    wire::QorpUri uri;
+    if (wire::parseQorpUri(name, uri, QORP_DEFAULT_PORT) && !uri.user.empty() && uri.user != m_user)
+        return wire::netStatus::STATUS_AUTH_DENIED;
     std::string path;
     if (short st = m_folder.tablePath(name, m_database, path))
         return st;

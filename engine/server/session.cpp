@@ -34,7 +34,7 @@ std::string addressOf(const std::string& peer)
 }
 
 bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer,
-           wire::FrameReader& in, wire::Bytes& out)
+           wire::FrameReader& in, wire::Bytes& out, std::string& user)
 {
     wire::FrameHeader header;
     const int timeout = static_cast<int>(ctx.loginTimeoutMs);
@@ -70,14 +70,15 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
         ctx.loginGuard->accepted(addressOf(peer));
     }
     hello.password.assign(hello.password.size(), '\0');
+    user = hello.user;
     wire::encodeHelloReply(out, reply);
     return wire::sendAll(link, out.data(), out.size(), REPLY_SEND_TIMEOUT_MS) == 0 && reply.status == 0;
 }
 
 void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, std::uint32_t connectionId,
-                const std::string& peer, wire::FrameReader& in, wire::Bytes& out)
+                const std::string& peer, wire::FrameReader& in, wire::Bytes& out, const std::string& user)
 {
-    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping);
+    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping, user);
     const int idle = static_cast<int>(ctx.idleTimeoutMs);
     int part = static_cast<int>(ctx.frameTimeoutMs);
     if (idle > 0 && idle < part)
@@ -129,9 +130,10 @@ void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t conn
     try {
         wire::FrameReader in;
         wire::Bytes out;
-        if (login(ctx, link, connectionId, peer, in, out)) {
+        std::string user;
+        if (login(ctx, link, connectionId, peer, in, out, user)) {
             session = ctx.engine.openSession();
-            serveCalls(ctx, link, session, connectionId, peer, in, out);
+            serveCalls(ctx, link, session, connectionId, peer, in, out, user);
         }
     } catch (const std::exception& e) {
         logLine(LogLevel::Error, connectionId, peer, std::string("connection ended: ") + e.what());

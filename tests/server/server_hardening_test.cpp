@@ -370,8 +370,20 @@ TEST_F(Hardening, OutOfDescriptorsTheServerBacksOffAndNamesNoMissingFile)
     server.setFileLimit(64);
     ASSERT_TRUE(start());
     ASSERT_EQ(0, createTable(RECLEN));
+    {
+        Spec spec(RECLEN);
+        spec.key({{1, 4, 0x0002, 1}});
+        ASSERT_EQ(0, enginetest::createFile(callEntry(), server.uri("shop", "dbfile=u"), spec, 0, admin.bytes));
+    }
     Raw user(server.port());
     ASSERT_EQ(0, user.helloStatus);
+    Raw early(server.port());
+    ASSERT_EQ(0, early.helloStatus);
+    {
+        std::string t = uri;
+        t.push_back('\0');
+        ASSERT_EQ(0, early.call(OP_OPEN, 0, 2, {0, 0}, t));
+    }
     std::vector<std::unique_ptr<Socket>> hogs;
     for (int i = 0; i < 80; ++i) {
         std::unique_ptr<Socket> s(new Socket);
@@ -398,6 +410,13 @@ TEST_F(Hardening, OutOfDescriptorsTheServerBacksOffAndNamesNoMissingFile)
     key.push_back('\0');
     const short st = user.call(OP_OPEN, 0, 2, {0, 0}, key);
     EXPECT_NE(12, st) << "the table exists";
+    EXPECT_EQ(2, st);
+    // The same with the connection's own files open already.
+    const std::string other = server.uri("shop", "dbfile=u");
+    key = other;
+    key.push_back('\0');
+    std::memset(early.posblk, 0, sizeof early.posblk);
+    EXPECT_EQ(2, early.call(OP_OPEN, 0, 2, {0, 0}, key)) << "descriptors ran out, not the table";
     hogs.clear();
     const std::string log = server.errors();
     const std::size_t first = log.find("cannot accept");
@@ -527,6 +546,15 @@ TEST_F(Hardening, LoginsAndFilesAreGuarded)
     Spec spec(RECLEN);
     spec.key({{1, 4, 0x0002, 1}});
     ASSERT_EQ(0, enginetest::createFile(callEntry(), key, spec, 0, alice.bytes));
+    {
+        // A URI naming another user on alice's connection does not act as
+        // alice.
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        Table t(callEntry(), &alice);
+        EXPECT_EQ(-22, t.open("qorp://bob@" + host + "/shop?dbfile=t&pwd=x"));
+        EXPECT_EQ(0, t.open("qorp://alice@" + host + "/shop?dbfile=t&pwd=" + SECRET));
+        EXPECT_EQ(0, t.close());
+    }
     struct stat st;
     ASSERT_EQ(0, ::stat((dir.path() + "/data/shop").c_str(), &st));
     EXPECT_EQ(0u, st.st_mode & 077) << "the database folder is the server's user's only";
