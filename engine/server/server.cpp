@@ -1,6 +1,7 @@
 #include "engine/server/server.h"
 
 #include <errno.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstring>
@@ -90,6 +91,7 @@ void Server::accepted(wire::Socket& link, const std::string& peer)
 
 void Server::reap(bool all)
 {
+    bool reaped = false;
     for (auto it = m_live.begin(); it != m_live.end();) {
         Live& l = **it;
         if (all && !l.done.load())
@@ -98,10 +100,16 @@ void Server::reap(bool all)
             if (l.thread.joinable())
                 l.thread.join();
             it = m_live.erase(it);
+            reaped = true;
         } else {
             ++it;
         }
     }
+    // What the ended connections freed goes back to the system: each
+    // thread's allocations sit in an arena of their own, which the
+    // allocator would otherwise keep.
+    if (reaped && !all)
+        ::malloc_trim(0);
 }
 
 }  // namespace server

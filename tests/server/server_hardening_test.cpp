@@ -628,3 +628,55 @@ TEST_F(Hardening, TheCommandLineFollowsTheUsualConventions)
     EXPECT_GE(n, 2) << "start and shutdown lines";
     EXPECT_NE(std::string::npos, started.err.find("shut down"));
 }
+
+TEST_F(Hardening, MemoryGoesBackWhenConnectionsClose)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#endif
+#endif
+    ASSERT_TRUE(start());
+    ASSERT_EQ(0, createTable(RECLEN));
+    {
+        Table t(callEntry(), &admin);
+        ASSERT_EQ(0, t.open(uri));
+        for (std::int32_t id = 1; id <= 100; ++id)
+            ASSERT_EQ(0, t.insert(person(id, std::string(20, 'm'))));
+        t.close();
+    }
+    // One connection's worth first, so that what a first connection sets up
+    // for good is in the baseline.
+    auto readAll = [&](unsigned char n) {
+        ClientId id{n};
+        if (connection(id, server.uri("shop"), CONNECT_NEW))
+            return false;
+        Table t(callEntry(), &id);
+        bool ok = t.open(uri) == 0 && t.call(OP_GET_FIRST, 0) == 0;
+        for (int i = 1; ok && i < 100; ++i)
+            ok = t.call(OP_GET_NEXT, 0) == 0;
+        t.close();
+        plain(id, OP_STOP);
+        return ok;
+    };
+    ASSERT_TRUE(readAll(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = rssKib(server.pid());
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    for (int c = 0; c < 100; ++c)
+        threads.emplace_back([&, c] { done += readAll(static_cast<unsigned char>(c + 1)) ? 1 : 0; });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_EQ(100, done.load());
+    long after = 0;
+    for (int i = 0; i < 50; ++i) {  // the connections' threads end just after their links
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = rssKib(server.pid());
+        if (after - before < 10 * 1024)
+            break;
+    }
+    EXPECT_LT(after - before, 10 * 1024) << "KiB kept after 100 connections closed (from " << before << ")";
+}
