@@ -246,6 +246,26 @@ TEST_F(Hardening, RepliesCarryOnlyWhatTheEngineWrote)
     plain(admin, OP_STOP);
 }
 
+TEST_F(Hardening, ACreateNamesAPageSizeTheFormatKnows)
+{
+    ASSERT_TRUE(start());
+    static const struct {
+        std::uint16_t recordLength, pageSize;
+        short status;
+    } cases[] = {
+        {65535, 0, 25}, {32, 0, 25}, {32, 1000, 25}, {32, 256, 25}, {32, 32768, 25},
+        {32, 512, 0}, {32, 4096, 0}, {32, 16384, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Spec spec(c.recordLength, 0, c.pageSize);
+        spec.key({{1, 4, 0x0002, 1}});
+        const std::string name = server.uri("shop", "dbfile=p" + std::to_string(n++));
+        EXPECT_EQ(c.status, enginetest::createFile(callEntry(), name, spec, 0, admin.bytes))
+            << c.recordLength << " bytes, page " << c.pageSize;
+    }
+}
+
 TEST_F(Hardening, AWriteStoresOnlyTheBytesSent)
 {
     ASSERT_TRUE(start());
