@@ -175,7 +175,7 @@ short CallHandler::run(const Step& s)
     }
 }
 
-void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
+short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 {
     std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
     m_replied = false;
@@ -227,6 +227,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     }
     wire::encodeReply(out, r);
     m_data.trim(KEEP_BUFFER);
+    return status;
 }
 
 short CallHandler::plain(const wire::Call& c)

@@ -26,8 +26,9 @@ public:
                 char serverType = 'M', const std::atomic<bool>* stopping = nullptr,
                 const std::string& user = std::string());
 
-    /// Serves one call and builds its reply frame into `out`.
-    void serve(const wire::Call& call, wire::Bytes& out);
+    /// Serves one call and builds its reply frame into `out`; returns the
+    /// reply's status.
+    short serve(const wire::Call& call, wire::Bytes& out);
 
 private:
     /// One request to the core, before the working buffers are filled.

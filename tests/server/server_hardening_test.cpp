@@ -266,6 +266,20 @@ TEST_F(Hardening, ACreateNamesAPageSizeTheFormatKnows)
     }
 }
 
+TEST_F(Hardening, ARefusedCreateIsLoggedWithoutThePassword)
+{
+    ASSERT_TRUE(start());
+    // A link to nowhere where the database folder would go: the folder
+    // cannot be made (as in a data folder the server may not write).
+    ASSERT_EQ(0, ::symlink("/nonexistent/folder", (dir.path() + "/data/blocked").c_str()));
+    EXPECT_EQ(25, createDatabase(admin, server.uri("blocked", "dbfile=t&pwd=" + SECRET)));
+    const std::string log = server.errors();
+    EXPECT_NE(std::string::npos, log.find("ERROR conn=")) << log;
+    EXPECT_NE(std::string::npos, log.find("create of database \"blocked\", table \"t\" refused with status 25"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find(SECRET));
+}
+
 TEST_F(Hardening, AWriteStoresOnlyTheBytesSent)
 {
     ASSERT_TRUE(start());
