@@ -51,11 +51,37 @@ Stmt* Attached::stmt(sqlite3* db, int id, const std::string& sql)
     return s.get();
 }
 
+int Client::run(Control which)
+{
+    static const char* const sql[CONTROLS] = {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT w", "RELEASE w",
+                                              "ROLLBACK TO w"};
+    std::unique_ptr<Stmt>& s = control[which];
+    if (!s) {
+        s.reset(new Stmt);
+        const int rc = s->prepare(db, sql[which]);
+        if (rc != SQLITE_OK) {
+            s.reset();
+            return rc;
+        }
+    }
+    const int rc = s->step();
+    s->reset();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void Client::closeConnection()
+{
+    for (auto& s : control)
+        s.reset();
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
 Client::~Client()
 {
     files.clear();
     if (db)
-        sqlite3_close_v2(db);
+        closeConnection();
 }
 
 Client& Engine::Impl::client(SessionId session, const unsigned char* id)
@@ -100,14 +126,14 @@ short Engine::Impl::beginRead(Client& c)
 {
     if (c.sqlTxn)
         return status::SUCCESS;
-    int rc = execSql(c.db, "BEGIN");
+    int rc = c.run(Client::BEGIN);
     if (rc != SQLITE_OK)
         return statusFromSqlite(rc);
     c.sqlTxn = true;
     c.readScope = !c.userTxn;
     c.serial++;
     c.scopeStart = std::chrono::steady_clock::now();
-    if (c.readScope)
+    if (c.readScope && reaperIdle)
         reaperWake.notify_one();
     return status::SUCCESS;
 }
@@ -117,8 +143,8 @@ void Engine::Impl::endScope(Client& c)
     if (!c.sqlTxn || !c.readScope)
         return;
     resetCursors(c);
-    if (execSql(c.db, "COMMIT") != SQLITE_OK)
-        execSql(c.db, "ROLLBACK");
+    if (c.run(Client::COMMIT) != SQLITE_OK)
+        c.run(Client::ROLLBACK);
     c.sqlTxn = false;
     c.readScope = false;
 }
@@ -212,6 +238,9 @@ short Engine::Impl::openConnection(Client& c, const std::string& nearPath)
         ::unlink(main.c_str());
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+            // Savepoint journals stay in memory: a request's savepoint never
+            // spills to a temporary file (the rollback journal is on disk).
+            execSql(db, "PRAGMA temp_store=MEMORY");
             c.db = db;
             return status::SUCCESS;
         }
@@ -276,7 +305,7 @@ short Engine::Impl::connect(Client& c, Attached& a)
     if (c.sqlTxn && c.written.empty()) {
         // A transaction that has only read may start over with the file attached.
         resetCursors(c);
-        execSql(c.db, "COMMIT");
+        c.run(Client::COMMIT);
         c.sqlTxn = false;
     }
     if (c.sqlTxn)
@@ -362,8 +391,7 @@ void Engine::Impl::release(Client& c, Attached* a)
     if (c.files.empty() && !c.sqlTxn) {
         // The next file may lie elsewhere, and this one's folder may go away:
         // the connection is made again beside the next file.
-        sqlite3_close_v2(c.db);
-        c.db = nullptr;
+        c.closeConnection();
     }
 }
 

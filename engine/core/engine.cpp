@@ -20,6 +20,10 @@ constexpr std::size_t POSBLK_HANDLE = 4;
 constexpr std::size_t POSBLK_CHECK = 8;
 constexpr std::size_t POSBLK_OWNED = 12;
 
+constexpr auto REAPER_TICK = std::chrono::milliseconds(5);
+constexpr auto REAPER_RETRY = std::chrono::microseconds(500);
+constexpr int REAPER_TRIES = 8;
+
 }  // namespace
 
 Engine::Impl::Impl()
@@ -35,10 +39,25 @@ Engine::Impl::Impl()
             bool scopes = false;
             for (auto& e : clients)
                 scopes = scopes || e.second->readScope;
-            if (scopes)
-                reaperWake.wait_for(lock, std::chrono::milliseconds(5));
-            else
+            if (!scopes) {
+                reaperIdle = true;
                 reaperWake.wait(lock);
+                reaperIdle = false;
+                continue;
+            }
+            // The reaper waits with the lock free and takes it only while no
+            // call holds it, so a run of calls neither waits for it nor has
+            // to wake it; past a few tries it waits its turn.
+            lock.unlock();
+            std::this_thread::sleep_for(REAPER_TICK);
+            int tries = 0;
+            while (!lock.try_lock()) {
+                if (++tries == REAPER_TRIES) {
+                    lock.lock();
+                    break;
+                }
+                std::this_thread::sleep_for(REAPER_RETRY);
+            }
             expireScopes();
         }
     });
@@ -376,10 +395,11 @@ void Engine::Impl::resetClient(Client* c)
     // Abort first: the handles' statements belong to the connection.
     if (c->sqlTxn) {
         resetCursors(*c);
-        execSql(c->db, "ROLLBACK");
+        c->run(Client::ROLLBACK);
     }
     const bool inTxn = c->userTxn;
     c->sqlTxn = c->readScope = c->userTxn = false;
+    c->lostTxn = 0;
     c->written.clear();
     if (inTxn)
         for (auto& f : c->files)
