@@ -25,6 +25,8 @@ const int REPLY_SEND_TIMEOUT_MS = 10000;
 const std::uint16_t ISOLATION = 3;
 // A login is a hello and nothing larger.
 const std::size_t MAX_HELLO = QORP_HELLO_SIZE + 2 * QORP_MAX_NAME;
+// How long a refused connection's login may take to arrive.
+const int REFUSE_DRAIN_MS = 50;
 // Frame buffers a connection keeps between calls; larger ones go back.
 const std::size_t KEEP_FRAME = 1u << 20;
 
@@ -146,6 +148,11 @@ void refuseConnection(wire::Socket& link, short status)
     wire::Bytes out;
     wire::encodeHelloReply(out, reply);
     wire::sendAll(link, out.data(), out.size(), 0);
+    // The login the client sent is taken off the link before it closes: a
+    // close with unread bytes would reset the link and lose the reply.
+    wire::FrameReader in;
+    wire::FrameHeader header;
+    in.read(link, header, MAX_HELLO, REFUSE_DRAIN_MS, REFUSE_DRAIN_MS, REFUSE_DRAIN_MS);
 }
 
 void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer)

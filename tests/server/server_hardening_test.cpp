@@ -537,7 +537,7 @@ TEST_F(Hardening, LeftoversGoAtStartAndHangupsDoNotEndTheServer)
     ASSERT_EQ(0, ::mkdir((data + "/shop").c_str(), 0700));
     ASSERT_EQ(0, ::mkdir((data + "/.qvwork").c_str(), 0700));
     ASSERT_EQ(0, ::mkdir((data + "/.qvwork/qvsnapshot-AbC123").c_str(), 0700));
-    const std::vector<std::string> leftovers = {data + "/.qvwork/qvsnapshot-AbC123/0",
+    const std::vector<std::string> leftovers = {data + "/.qvwork/qvsnapshot-AbC123/0", data + "/.qvwork/etilqs_x",
                                                 data + "/shop/.qvengine-1-2-3.db-mj4F2A",
                                                 data + "/.qvengine-4-5-6.db"};
     for (const std::string& f : leftovers)
