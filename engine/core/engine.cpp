@@ -36,20 +36,31 @@ Engine::Impl::Impl()
     reaper = std::thread([this] {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
-            bool scopes = false;
+            // The files of the read scopes are watched with the lock free: it
+            // is taken again only when a connection (of this process or
+            // another) waits to write one of them, or when scopes began since.
+            std::vector<int> watched;
             for (auto& e : clients)
-                scopes = scopes || e.second->readScope;
-            if (!scopes) {
+                if (e.second->readScope)
+                    for (auto& f : e.second->files)
+                        if (f.second->live)
+                            watched.push_back(f.second->file->descriptor());
+            if (watched.empty()) {
                 reaperIdle = true;
                 reaperWake.wait(lock);
                 reaperIdle = false;
                 continue;
             }
-            // The reaper waits with the lock free and takes it only while no
-            // call holds it, so a run of calls neither waits for it nor has
-            // to wake it; past a few tries it waits its turn.
+            const std::uint64_t seen = scopesBegun;
             lock.unlock();
-            std::this_thread::sleep_for(REAPER_TICK);
+            bool wanted = false;
+            while (!wanted && !stopping && scopesBegun == seen) {
+                std::this_thread::sleep_for(REAPER_TICK);
+                for (int fd : watched)
+                    wanted = wanted || SharedFile::writerWaits(fd);
+            }
+            // Taken while no call holds it, so a run of calls neither waits
+            // for the reaper nor has to wake it; past a few tries it waits its turn.
             int tries = 0;
             while (!lock.try_lock()) {
                 if (++tries == REAPER_TRIES) {
@@ -58,7 +69,8 @@ Engine::Impl::Impl()
                 }
                 std::this_thread::sleep_for(REAPER_RETRY);
             }
-            expireScopes();
+            if (wanted)
+                endWantedScopes();
         }
     });
 }
@@ -214,6 +226,7 @@ void Engine::closeSession(SessionId session)
         if (c->session == session)
             m_impl->dropClient(c);
     }
+    m_impl->dropPrepared(session);
 }
 
 namespace {
@@ -253,6 +266,8 @@ bool handleOperation(unsigned base)
     case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV: case op::INSERT_EXTENDED:
     case op::GET_BY_PERCENTAGE: case op::FIND_PERCENTAGE:
     case op::RELEASE_LONG_VALUES: case op::GET_LONG_VALUES:
+    case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
         return true;
     default:
         return isGet(base);
@@ -292,7 +307,7 @@ short Engine::Impl::dispatch(Request& r)
     default: break;
     }
     if (!handleOperation(base))
-        return status::NOT_SUPPORTED;  // extended reads, continuous operation, extensions
+        return status::NOT_SUPPORTED;  // continuous operation, extensions
     short st;
     Handle* hp = handleOf(r, st);
     if (!hp)
@@ -323,6 +338,9 @@ short Engine::Impl::dispatch(Request& r)
     case op::FIND_PERCENTAGE: return opPercentage(r, h, true, bias);
     case op::RELEASE_LONG_VALUES: return status::SUCCESS;  // the values live in the record
     case op::GET_LONG_VALUES: return opLongValues(r, h);
+    case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
+        return opExtended(r, h, base);
     default: return opGet(r, h, base, bias);
     }
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -28,6 +29,9 @@ namespace hvn {
 namespace engine {
 
 struct Client;
+namespace extended {
+struct ReadRequest;
+}
 
 /// A client's snapshot: private copies of table files, removed with it.
 struct Snapshot {
@@ -62,6 +66,10 @@ struct Attached {
     // SQL transaction `topSerial`.
     std::uint64_t topSequence = 0;
     std::uint64_t topSerial = 0;
+    std::uint64_t raiseTop = 0;  // to be written when the record is in
+    // The last record position given, counted in the SQL transaction `positionSerial`.
+    std::int64_t lastPosition = 0;
+    std::uint64_t positionSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
     /// The statement `id` when it is prepared already, else NULL.
@@ -88,7 +96,6 @@ struct Client {
     bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
     bool readScope = false; // the open SQL transaction only spans reads
     short lostTxn = 0;      // the status that took back the client's transaction
-    std::chrono::steady_clock::time_point scopeStart;
     std::uint64_t serial = 0;  // raised by every BEGIN
     std::set<std::uint32_t> handles;
     std::set<SharedFile*> written;  // files written in the user transaction
@@ -165,12 +172,14 @@ struct Engine::Impl {
     std::uint32_t nextHandle = 1;
     std::uint32_t nonceState;
 
-    // Idle read scopes are ended by this thread so that a client that stops
-    // calling does not keep other processes from committing.
+    // Read scopes are ended by this thread when another connection waits to
+    // write their files, so that a client that stops calling does not keep
+    // others from committing.
     std::thread reaper;
     std::condition_variable reaperWake;
     bool reaperIdle = false;  // waiting for a read scope to begin
-    bool stopping = false;
+    std::atomic<std::uint64_t> scopesBegun{0};
+    std::atomic<bool> stopping{false};
 
     // Committed changes (the replication position); with a file, the count
     // is kept there a block ahead, so a restart goes on above any count
@@ -178,6 +187,10 @@ struct Engine::Impl {
     std::uint64_t changes = 0;
     std::uint64_t changesKept = 0;
     std::string changeFile;
+
+    // Filters server connections prepared, by session and handle.
+    std::map<std::pair<SessionId, std::uint16_t>, std::shared_ptr<extended::ReadRequest>> prepared;
+    std::map<SessionId, std::uint16_t> nextPrepared;
 
     // Lock waits of server sessions: the file a refused request waits on and
     // its release count then; set by the refusal, taken by the wait.
@@ -206,7 +219,8 @@ struct Engine::Impl {
     short beginRead(Client& c);
     void endScope(Client& c);
     void endScopesOn(SharedFile* f, Client* except);
-    void expireScopes();
+    /// Ends the read scopes on files another connection waits to write.
+    void endWantedScopes();
     bool touchedByOtherTxn(SharedFile* f, Client* except);
     short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
     void release(Client& c, Attached* a);
@@ -272,6 +286,15 @@ struct Engine::Impl {
     short opDelete(Request& r, Handle& h);
     short opUnlock(Request& r, Handle& h);
     short opLongValues(Request& r, Handle& h);
+    // extended reads and prepared filters (extendedReads.cpp)
+    short opExtended(Request& r, Handle& h, unsigned base);
+    short readExtended(Request& r, Handle& h, unsigned base);
+    bool extendedReplied = false;  // the request wrote its reply
+    short prepareFilter(Request& r, extended::ReadRequest& req, const FileSpec& spec);
+    void dropPrepared(SessionId session);
+    /// The statement of an extended scan of `key` (255: physical order).
+    Stmt* scanStatement(Handle& h, int key, int bound);
+    short seekKeys(Request& r, Handle& h, const extended::ReadRequest& req);
     short opDefinition(Request& r);
     bool fileInUse(const std::string& path);
 

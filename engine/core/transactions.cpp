@@ -87,7 +87,7 @@ void Engine::Impl::loseTransaction(Client& c, short st)
         c.run(Client::ROLLBACK);
     c.sqlTxn = c.readScope = false;
     c.lostTxn = st;
-    // It holds no file any more: their waiters try again.
+    // Its files are free again: waiters for them try again.
     for (auto& f : c.files)
         f.second->file->noteRelease();
 }

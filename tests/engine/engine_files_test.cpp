@@ -250,7 +250,7 @@ TEST_F(EngineFiles, VersionDirectoryAndRefusedOperations)
     EXPECT_EQ(std::string(where), fs::current_path().string());
     Table t(fn, &c1);
     ASSERT_EQ(t.open(a), 0);
-    for (unsigned short op : {36, 37, 38, 39, 42, 70, 71, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
+    for (unsigned short op : {42, 70, 71, 72, 73, 74, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
         EXPECT_EQ(t.call(op, 0), 41) << "operation " << op;
     EXPECT_EQ(t.call(15, -1), 41) << "CREATE text of a server table";
 }
@@ -264,6 +264,24 @@ TEST_F(EngineFiles, BothLibraryNamesServeTheEngine)
     ASSERT_EQ(t.open(a), 0);
     EXPECT_EQ(t.insert(rec(42)), 0);
     EXPECT_EQ(t.close(), 0);
+}
+
+TEST_F(EngineFiles, AnotherEngineOfThisProcessCommitsWhileThisOneKeepsReading)
+{
+    BTRCALLID_PTR second = entry("WBtrv32");
+    ASSERT_NE(second, nullptr);
+    Table reader(fn, &c1), writer(second, &c2);
+    ASSERT_EQ(reader.open(a), 0);
+    ASSERT_EQ(writer.open(a), 0);
+    ASSERT_EQ(reader.insert(rec(1)), 0);
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        ASSERT_EQ(reader.call(12, 0), 0);  // the reader's scope holds the file
+        EXPECT_EQ(writer.insert(rec(10 * id)), 0) << "the scope ends for the other engine's commit";
+        ASSERT_EQ(reader.call(13, 0), 0);
+        EXPECT_EQ(reader.u32(), 10 * id) << "and the reader sees it";
+    }
+    reader.close();
+    writer.close();
 }
 
 TEST_F(EngineFiles, OneClientUsesMoreFilesThanOneConnectionAttaches)
