@@ -19,6 +19,8 @@ const int ACCEPT_POLL_MS = 100;
 // Out of descriptors: the pending connection stays queued, so waiting on the
 // listener would return at once.
 const auto ACCEPT_BACKOFF = std::chrono::milliseconds(100);
+// Trimming walks the heap: at most this often however many connections end.
+const auto TRIM_INTERVAL = std::chrono::milliseconds(100);
 
 bool outOfResources(int err)
 {
@@ -108,8 +110,13 @@ void Server::reap(bool all)
     // What the ended connections freed goes back to the system: each
     // thread's allocations sit in an arena of their own, which the
     // allocator would otherwise keep.
-    if (reaped && !all)
+    m_trimPending = m_trimPending || reaped;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_trimPending && !all && now - m_lastTrim >= TRIM_INTERVAL) {
+        m_lastTrim = now;
+        m_trimPending = false;
         ::malloc_trim(0);
+    }
 }
 
 }  // namespace server
