@@ -346,7 +346,7 @@ TEST_F(Hardening, FramesAreNotAllocatedBeforeTheirBytesArrive)
 
 TEST_F(Hardening, TimeoutsEndSilentConnections)
 {
-    ASSERT_TRUE(start({"--login-timeout", "1", "--idle-timeout", "2", "--frame-timeout", "1"}));
+    ASSERT_TRUE(start({"--login-timeout", "1", "--idle-timeout", "4", "--frame-timeout", "1"}));
     Socket silent;
     ASSERT_EQ(0, connectTo("127.0.0.1", server.port(), 3000, silent));
     unsigned char byte;
@@ -355,7 +355,7 @@ TEST_F(Hardening, TimeoutsEndSilentConnections)
     Raw idle(server.port());
     ASSERT_EQ(0, idle.helloStatus);
     EXPECT_EQ(0, idle.call(OP_BEGIN, 0, 0, {}));
-    EXPECT_TRUE(idle.closedWithin(8000)) << "idle past the idle timeout";
+    EXPECT_TRUE(idle.closedWithin(10000)) << "idle past the idle timeout";
 
     Raw half(server.port());
     ASSERT_EQ(0, half.helloStatus);
@@ -364,11 +364,11 @@ TEST_F(Hardening, TimeoutsEndSilentConnections)
     ASSERT_EQ(0, sendAll(half.link, header, sizeof header, 3000));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(half.closedWithin(8000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900))
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
         << "a half-sent frame ends before the idle timeout";
     // A busy connection is not idle.
     Raw busy(server.port());
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(0, busy.call(OP_VERSION, 0, 15, {})) << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
