@@ -315,8 +315,9 @@ short Engine::Impl::dispatch(Request& r)
     Handle& h = *hp;
     if (writeOperation(base) && h.readOnly)
         return status::ACCESS_DENIED;
-    // The keys of a table from a definition are the definition's.
-    if ((base == op::CREATE_INDEX || base == op::DROP_INDEX) && h.att->meta.spec.definition)
+    // The keys of a table from a definition are the definition's: one is
+    // added by a new image of it.
+    if (base == op::DROP_INDEX && h.att->meta.spec.definition)
         return status::NOT_SUPPORTED;
     switch (base) {
     case op::CLOSE: return opClose(r, h);
