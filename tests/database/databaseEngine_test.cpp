@@ -3,6 +3,7 @@
 // database, drop and existence, and the release orders of its references.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -215,4 +216,70 @@ TEST_F(DatabaseOnEngine, TheDictionaryFilesServeAsSchema)
     ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_READONLY));
     EXPECT_GT(ddf->dbDef()->tableNumByName("parts"), 0) << "kept in the files";
     ddf->release();
+}
+
+namespace {
+
+/// The engine's entry with drops answered 84 (locked) a given number of
+/// times, the calls counted.
+struct lockedDrops
+{
+    static BTRCALLID_PTR engine;
+    static int refusals;
+    static int calls;
+    static short entry(unsigned short op, void* pb, void* data, unsigned int* len, void* key, unsigned short keylen,
+                       char keynum, unsigned char* id)
+    {
+        if (op % 100 == 14 && keynum == -128) {
+            ++calls;
+            if (refusals > 0) {
+                --refusals;
+                return 84;
+            }
+        }
+        return engine(op, pb, data, len, key, keylen, keynum, id);
+    }
+};
+BTRCALLID_PTR lockedDrops::engine = nullptr;
+int lockedDrops::refusals = 0;
+int lockedDrops::calls = 0;
+
+class entryDatabase : public database
+{
+public:
+    using nsdatabase::setBtrvFunc;
+};
+
+}  // namespace
+
+TEST_F(DatabaseOnEngine, DropTableWaitsOutALockTenTimes)
+{
+    const struct {
+        int refusals;
+        int calls;
+        short status;
+    } cases[] = {{0, 1, 0}, {3, 4, 0}, {9, 10, 0}, {25, 10, 84}};
+    entryDatabase* e = new entryDatabase();
+    ASSERT_TRUE(e->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+    for (const auto& c : cases) {
+        table* t = e->openTable("users");
+        ASSERT_NE(nullptr, t);
+        t->release();
+        lockedDrops::engine = e->btrvFunc();
+        lockedDrops::refusals = c.refusals;
+        lockedDrops::calls = 0;
+        e->setBtrvFunc(&lockedDrops::entry);
+        const auto before = std::chrono::steady_clock::now();
+        e->dropTable("users");
+        const auto waited = std::chrono::steady_clock::now() - before;
+        e->setBtrvFunc(lockedDrops::engine);
+        EXPECT_EQ(c.status, e->stat()) << c.refusals;
+        EXPECT_EQ(c.calls, lockedDrops::calls) << c.refusals;
+        EXPECT_GE(waited, std::chrono::milliseconds(50 * (c.calls - 1))) << "50 ms between the tries";
+        if (c.status) {
+            e->dropTable("users");
+            ASSERT_EQ(0, e->stat());
+        }
+    }
+    e->release();
 }
