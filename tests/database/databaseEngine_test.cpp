@@ -199,6 +199,15 @@ TEST_F(DatabaseOnEngine, DropTakesEveryTableAndTheSchema)
     EXPECT_FALSE(db->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
 }
 
+TEST_F(DatabaseOnEngine, CloseWithTheFlagDeletesALocalSchemaFile)
+{
+    db->close(true);
+    EXPECT_FALSE(db->isOpened());
+    EXPECT_EQ(1, db->refCount()) << "the store's reference went with it";
+    EXPECT_FALSE(std::filesystem::exists(schemaPath)) << "a temporary schema";
+    EXPECT_FALSE(db->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+}
+
 TEST_F(DatabaseOnEngine, TheDictionaryFilesServeAsSchema)
 {
     const std::string dirPath = std::filesystem::path(schemaPath).parent_path().string();

@@ -103,6 +103,8 @@ TEST_F(DatabaseOnServer, SchemaLessTablesTakeTheServersDefinition)
 
     EXPECT_EQ(nullptr, db->openTable("missing"));
     EXPECT_EQ(12, db->stat()) << "no creation without a definition";
+    ASSERT_TRUE(db->open(server.uri("shop").c_str())) << "an open database stays open";
+    EXPECT_TRUE(db->schemaLess()) << "and keeps its schema-less mark";
 
     char text[4096];
     uint_qv size = sizeof text;
