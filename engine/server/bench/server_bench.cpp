@@ -268,7 +268,7 @@ void BM_LoopbackEcho100(benchmark::State& state)
     }
     std::thread echo([&] {
         wire::Socket peer;
-        if (!wire::acceptFrom(listener, peer, 5000))
+        if (wire::acceptFrom(listener, peer, 5000) != 0)
             return;
         std::vector<unsigned char> in(request), out(reply, 'r');
         while (wire::recvAll(peer, in.data(), in.size(), -1) == 0 &&
