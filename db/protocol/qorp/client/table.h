@@ -66,6 +66,7 @@ class table : public nstable
     friend class dbdef;
     friend class fields;
     friend class database;
+    friend class filter;
     friend struct tableTestAccess;
 
 public:
@@ -250,6 +251,22 @@ protected:
     virtual void setNoUpdateTimeStamp(bool) {}
 
 private:
+    // filtered reads
+    bool doPrepare();
+    void btrvGetExtend(unsigned short op);
+    bool isReadContinue(unsigned short& op);
+    void getRecords(unsigned short op);
+    void doFind(unsigned short op, bool notIncCurrent);
+    void findEnd(bool last);
+    void setSeekValueField(int key);
+    void btrvSeekMulti();
+    bool doSeekMultiAfter(int row);
+    void forgetRows();
+    void moveToRow(int row);
+    void rowsToAllocator();
+    void clearBookmarkList();
+    unsigned int countRecords(bool fromCurrent);
+
     bool checkIndex(short index) const;
     short indexOf(const char* name) const;
     field fieldAt(short index) const;
