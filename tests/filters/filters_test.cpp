@@ -107,6 +107,7 @@ struct keptRows : public multiRecordAlocator
 
     void allocRecords(int n, int len, int addType, table*) override
     {
+        settle();
         if (addType == 0)
         {
             rows.clear();
@@ -304,6 +305,21 @@ protected:
     }
 };
 
+/// The ids of kept rows: the whole record (id behind the table's null
+/// bytes), or with offset -1 the selection name, id.
+std::vector<int> idsOf(const keptRows& kept, testedTable& t, int offset)
+{
+    std::vector<int> ids;
+    const unsigned at = offset < 0 ? 20u : t.tableDef()->nullbytes();
+    for (std::size_t r = 0; r < kept.rows.size(); ++r)
+    {
+        int id;
+        std::memcpy(&id, kept.rows[r].data() + at, 4);
+        ids.push_back(kept.invalid[r] ? -1 : id);
+    }
+    return ids;
+}
+
 typedef std::function<bool(testedTable&)> predicate;
 
 struct filterCase
@@ -470,10 +486,25 @@ TEST_P(Filters, SelectedFieldsAndTheRowAllocatorGiveTheSameRows)
     t->setKeyNum(0);
     t->seekFirst();
     ASSERT_EQ(0, t->stat());
-    t->setQuery(&whole);
     t->find(table::findForword);
+    kept.settle();
     t->setMra(nullptr);
     EXPECT_EQ(STATUS_EOF, t->stat());
+    EXPECT_EQ(expected, idsOf(kept, *t, 0));
+
+    // Selected fields arrive one after another behind their null bytes.
+    query some;
+    some.select("name", "id").where("a", ">", "-20").reject(0).limit(5);
+    ASSERT_TRUE(t->setQuery(&some));
+    t->setMra(&kept);
+    t->seekFirst();
+    t->find(table::findForword);
+    kept.settle();
+    t->setMra(nullptr);
+    EXPECT_EQ(expected, idsOf(kept, *t, -1));
+    ASSERT_FALSE(kept.rows.empty());
+    EXPECT_EQ(recordOf(expected[0] - 1, onServer()).name,
+              std::string(reinterpret_cast<const char*>(kept.rows[0].data()), 5));
 }
 
 TEST_P(Filters, CountingReadCountsKeepsBookmarksAndRestoresThePosition)
@@ -520,6 +551,22 @@ TEST_P(Filters, CountingReadCountsKeepsBookmarksAndRestoresThePosition)
     EXPECT_EQ(3, t->getFVint("id"));
     EXPECT_EQ(1u, recordingEntry::requests().size());
     t->setOnRecordCount(nullptr);
+
+    // Requests that take no time double the rows asked: 100, then 200.
+    setFilterClock([]() { return 0LL; });
+    query few;
+    few.where("a", ">", "0").reject(1);
+    ASSERT_TRUE(t->setQuery(&few));
+    static std::vector<unsigned> asked;
+    asked.clear();
+    recordingEntry::requests().clear();
+    t->recordCount();
+    for (const auto& r : recordingEntry::requests())
+        asked.push_back(r.second[r.second.size() - 4] | (r.second[r.second.size() - 3] << 8));
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(100u, asked[0]);
+    if (asked.size() > 1)
+        EXPECT_EQ(200u, asked[1]);
 }
 
 TEST(CountRows, AdaptToTheTimeARequestTook)
@@ -589,7 +636,63 @@ TEST_P(Filters, MultiKeySeeksOnUniqueAndDuplicateKeys)
     std::memcpy(&id2, kept.rows[2].data() + nb, 4);
     EXPECT_EQ(3, id0);
     EXPECT_EQ(7, id2);
+
+    // Names repeat every 6 records: each name key finds 10.
+    t->setKeyNum(1);
+    kept.join = 2;
+    query names;
+    names.addSeekKeyValue("delta").addSeekKeyValue("nobody").addSeekKeyValue("alpha");
+    ASSERT_TRUE(t->setQuery(&names)) << t->stat();
+    t->find(table::findForword);
+    kept.settle();
+    EXPECT_EQ(STATUS_EOF, t->stat());
+    std::vector<int> ids = idsOf(kept, *t, 0);
+    std::vector<int> delta, alpha, rest;
+    for (int i = 0; i < RECORDS; ++i)
+        (i % 6 == 3 ? delta : i % 6 == 0 ? alpha : rest).push_back(i + 1);
+    // One row per record found, the missing key's row without record.
+    std::vector<int> want = delta;
+    want.push_back(-1);
+    want.insert(want.end(), alpha.begin(), alpha.end());
+    EXPECT_EQ(want, ids);
+    if (onServer())
+    {
+        ASSERT_EQ(2u, kept.duplicated.size());
+        EXPECT_EQ(std::make_pair(0, 9), kept.duplicated[0]);
+        EXPECT_EQ(std::make_pair(11, 9), kept.duplicated[1]);
+    }
+    else
+    {
+        // Key by key: each further record of a key duplicates the row before.
+        std::vector<std::pair<int, int>> dups;
+        for (int h = 0; h < 9; ++h)
+            dups.emplace_back(h, 1);
+        for (int h = 11; h < 20; ++h)
+            dups.emplace_back(h, 1);
+        EXPECT_EQ(dups, kept.duplicated);
+    }
     t->setMra(nullptr);
+
+    if (onServer())
+    {
+        // Without a row allocator: rows one by one, status 4 and the sought
+        // key in the record for the missing one.
+        t->setKeyNum(0);
+        query three;
+        three.addSeekKeyValue("3").addSeekKeyValue("999").addSeekKeyValue("7");
+        ASSERT_TRUE(t->setQuery(&three));
+        t->find(table::findForword);
+        EXPECT_EQ(0, t->stat());
+        EXPECT_EQ(3, t->getFVint("id"));
+        t->findNext();
+        EXPECT_EQ(STATUS_NOT_FOUND_TI, t->stat());
+        EXPECT_EQ(999, t->getFVint("id"));
+        t->findNext();
+        EXPECT_EQ(0, t->stat());
+        EXPECT_EQ(7, t->getFVint("id"));
+        t->findNext();
+        EXPECT_EQ(STATUS_EOF, t->stat());
+    }
 }
 
 TEST(ReplyRows, RowsBeyondWhatArrivedAreRefused)
