@@ -614,6 +614,33 @@ TEST_P(Filters, PlaceholdersGiveTheRowsOfTheSuppliedValues)
     }
 }
 
+TEST_P(Filters, PreparedFilterReadsTheSameRowsAfterAServerRestart)
+{
+    if (!onServer())
+        GTEST_SKIP() << "filters are prepared on servers only";
+    auto t = openItems();
+    query q;
+    q.where("a", ">", "?").reject(0).limit(4);
+    pq_handle prepared = t->setQuery(&q, true);
+    ASSERT_TRUE(prepared) << t->stat();
+    ASSERT_NE(0, prepared->preparedHandle);
+    const char* v[1] = {"10"};
+    ASSERT_TRUE(supplyValues(prepared, v, 1));
+    t->setPrepare(prepared);
+    const std::vector<int> before = extendedRead(*t, false, false);
+    ASSERT_FALSE(before.empty());
+
+    const unsigned short port = server.port();
+    server.kill9();
+    ASSERT_TRUE(server.start(serverDir.path(), port));
+    ASSERT_TRUE(db->reconnect()) << db->stat();
+    // The current filter itself must not send the stale handle.
+    EXPECT_EQ(before, extendedRead(*t, false, false));
+    t->setPrepare(prepared);
+    EXPECT_EQ(0, prepared->preparedHandle);
+    EXPECT_EQ(before, extendedRead(*t, false, false));
+}
+
 TEST_P(Filters, MultiKeySeeksOnUniqueAndDuplicateKeys)
 {
     auto t = openItems();
@@ -733,12 +760,7 @@ TEST_P(Filters, CompilationFailuresAndTheRequestBytes)
     };
     for (const c& x : cases)
     {
-        query q;
-        q.addLogic("a", "=", "0");
-        for (std::size_t i = 0; i < x.tokens.size() || i < 3; ++i)
-            q.setWhereToken(static_cast<short>(i), i < x.tokens.size() ? x.tokens[i] : "");
-        // setWhereToken cannot shorten or lengthen: build through the string form.
-        std::string text = "";
+        std::string text;
         for (const char* tok : x.tokens)
             text += std::string(tok) + " ";
         query r;
@@ -779,6 +801,105 @@ TEST_P(Filters, CompilationFailuresAndTheRequestBytes)
     std::memcpy(&word, req.data(), 4);
     EXPECT_EQ(expected.size() | (1u << 28) | (1u << 29), word);
     EXPECT_TRUE(std::equal(expected.begin() + 4, expected.end(), req.begin() + 4));
+}
+
+/// Little-endian bytes of v in n bytes.
+std::vector<unsigned char> le(std::uint32_t v, int n)
+{
+    std::vector<unsigned char> r;
+    for (int i = 0; i < n; ++i)
+        r.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return r;
+}
+
+std::vector<unsigned char> cat(std::initializer_list<std::vector<unsigned char>> parts)
+{
+    std::vector<unsigned char> r;
+    for (const auto& p : parts)
+        r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+TEST_P(Filters, GoldenRequestBytes)
+{
+    if (onServer())
+        GTEST_SKIP() << "the request forms are chosen by flags, one table suffices";
+    auto t = openItems();
+    const unsigned reclen = t->tableDef()->m_recordlen;
+    // a (4 bytes at 4) = 5; a placeholder term has the link 0x20 added
+    // when the request prepares the filter.
+    const std::vector<unsigned char> term = {1, 4, 0, 4, 0, 1, 0, 5, 0, 0, 0};
+    const std::vector<unsigned char> placeholderTerm = {1, 4, 0, 4, 0, 1, 0x20, 0, 0, 0, 0};
+    const std::vector<unsigned char> tail = cat({le(2, 2), le(1, 2), le(reclen, 2), le(0, 2)});
+    const std::vector<unsigned char> countTail = cat({le(2, 2), le(0, 2)});
+    const std::uint32_t current = 1u << 28, noBookmarks = 1u << 29, prepared = 1u << 30, multi = 1u << 31;
+    enum form { LOCAL, CALL_LIBRARY };
+    struct c
+    {
+        const char* what;
+        form f;
+        const char* value;
+        bool withCurrent, bookmarks, countOnly, preparing;
+        unsigned short handle;
+        std::vector<unsigned char> body;  // behind the header
+        std::uint32_t bits;               // call library header bits
+        const char* local;                // "UC" / "EG"
+    };
+    const std::vector<c> cases = {
+        {"local with current", LOCAL, "5", true, false, false, false, 0, cat({le(1, 2), le(1, 2), term, tail}), 0, "UC"},
+        {"local after current", LOCAL, "5", false, false, false, false, 0, cat({le(1, 2), le(1, 2), term, tail}), 0, "EG"},
+        {"local count only", LOCAL, "5", true, false, true, false, 0, cat({le(1, 2), le(1, 2), term, countTail}), 0, "UC"},
+        {"call library with current", CALL_LIBRARY, "5", true, true, false, false, 0,
+         cat({le(1, 2), le(1, 2), term, tail}), current, nullptr},
+        {"call library without bookmarks", CALL_LIBRARY, "5", false, false, false, false, 0,
+         cat({le(1, 2), le(1, 2), term, tail}), noBookmarks, nullptr},
+        {"call library count only", CALL_LIBRARY, "5", false, true, true, false, 0,
+         cat({le(1, 2), le(1, 2), term, countTail}), 0, nullptr},
+        {"prepared handle", CALL_LIBRARY, "5", false, true, false, false, 7, cat({le(7, 2), le(1, 2), term}), prepared,
+         nullptr},
+        {"preparing a placeholder forward", CALL_LIBRARY, "?", false, true, false, true, 0,
+         cat({le(1, 2), le(1, 2), placeholderTerm, tail}), prepared, nullptr},
+    };
+    for (const c& x : cases)
+    {
+        SCOPED_TRACE(x.what);
+        query q;
+        q.where("a", "=", x.value).limit(2).bookmarkAlso(x.bookmarks);
+        pq_handle f = t->setQuery(&q);
+        ASSERT_TRUE(f);
+        f->flags = static_cast<unsigned char>(f->flags & ~(filter::F_CALL_LIBRARY | filter::F_CALL_LIBRARY_COPY));
+        if (x.f == CALL_LIBRARY)
+            f->flags |= filter::F_CALL_LIBRARY;
+        if (x.countOnly)
+            f->flags |= filter::F_COUNT_ONLY;
+        if (x.preparing)
+            f->flags |= filter::F_PREPARING;
+        f->preparedHandle = x.handle;
+        std::vector<unsigned char> req;
+        ASSERT_TRUE(f->buildRequest(req, x.withCurrent));
+        const std::uint32_t length = static_cast<std::uint32_t>(x.body.size() + 4);
+        const std::vector<unsigned char> header =
+            x.f == LOCAL ? cat({le(length, 2), {static_cast<unsigned char>(x.local[0]), static_cast<unsigned char>(x.local[1])}})
+                         : le(length | x.bits, 4);
+        EXPECT_EQ(cat({header, x.body}), req);
+    }
+
+    // Seek keys: the key count, each key's length and image, one row per key.
+    query seek;
+    t->setKeyNum(0);
+    seek.addSeekKeyValue("3").addSeekKeyValue("7").bookmarkAlso(true);
+    pq_handle f = t->setQuery(&seek);
+    ASSERT_TRUE(f);
+    f->flags |= filter::F_CALL_LIBRARY;
+    std::vector<unsigned char> req;
+    ASSERT_TRUE(f->buildRequest(req, false));
+    const std::vector<unsigned char> body =
+        cat({le(0, 2), le(2, 2), le(4, 2), le(3, 4), le(4, 2), le(7, 4), le(2, 2), le(1, 2), le(reclen, 2), le(0, 2)});
+    EXPECT_EQ(cat({le(static_cast<std::uint32_t>(body.size() + 4) | multi, 4), body}), req);
+    // A filter with seek keys cannot be prepared.
+    f->flags |= filter::F_PREPARING;
+    f->setSeekIndex(0);
+    EXPECT_FALSE(f->buildRequest(req, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, Filters, ::testing::Values(LOCAL_ENGINE, SERVER),
