@@ -246,7 +246,7 @@ bool filter::setQuery(const queryBase* q)
     const std::vector<std::string>& selects = q->getSelects();
     if (q->isAll() || selects.empty())
     {
-        m_fieldLens.assign(1, td->m_recordlen);
+        m_fieldLens.assign(1, static_cast<unsigned short>(td->m_recordlen));
         m_fieldPos.assign(1, 0);
         m_retLen = td->m_recordlen;
         m_nullFields = td->nullfields();
@@ -262,8 +262,8 @@ bool filter::setQuery(const queryBase* q)
             if (index < 0)
                 return false;
             const fielddef& fd = td->fieldDefs()[index];
-            m_fieldLens.push_back(fd.len);
-            m_fieldPos.push_back(fd.pos);
+            m_fieldLens.push_back(static_cast<unsigned short>(fd.len));
+            m_fieldPos.push_back(static_cast<unsigned short>(fd.pos));
             m_fieldIndexes.push_back(static_cast<unsigned short>(index));
             m_retLen += fd.len;
             if (fd.isNullable() && fd.nullbytes())
@@ -460,11 +460,18 @@ bool filter::compileSeekPtrs(const queryBase* q)
 
 void filter::combineTerms()
 {
+    const tabledef* td = m_tb->tableDef();
+    // A nullable field compared as bytes would match a null as a value.
+    auto nullable = [td](const logic& l) {
+        return l.fieldNum >= 0 && l.fieldNum < td->fieldCount && td->fieldDefs()[l.fieldNum].isNullable() &&
+               td->nullbytes();
+    };
     for (int i = static_cast<int>(m_logics.size()) - 2; i >= 0; --i)
     {
         logic& a = m_logics[i];
         const logic& b = m_logics[i + 1];
-        if (b.canJoin(false) && a.canJoin(true) && a.isNextFiled(&b) && a.data && b.data)
+        if (b.canJoin(false) && a.canJoin(true) && a.isNextFiled(&b) && a.data && b.data && !nullable(a) &&
+            !nullable(b))
         {
             a.joinAfter(&b);
             m_logics.erase(m_logics.begin() + i + 1);

@@ -306,6 +306,19 @@ void table::btrvGetExtend(unsigned short op)
         m_stat = f.lastStatus = STATUS_BUFFERTOOSMALL;
         return;
     }
+    if ((f.flags & filter::F_MULTI_KEY) && s == 0 && rows.count())
+    {
+        // The reply ended on a key boundary: the next request goes on with
+        // the first key not answered, not with the keys after this request.
+        unsigned int answered = static_cast<unsigned int>(rows.count());
+        if (f.flags & filter::F_KEY_INDEX_SLOT)
+        {
+            std::uint32_t tag;
+            std::memcpy(&tag, rows.slotOf(rows.count() - 1), sizeof(tag));
+            answered = tag + 1;
+        }
+        f.setSeekIndex(std::min<unsigned int>(f.requestSeekStart() + answered, f.keyCount()));
+    }
     m_stat = f.lastStatus = s;
     if (m_impl->mra)
     {
@@ -555,7 +568,7 @@ void table::doFind(unsigned short op, bool notIncCurrent)
             {
                 std::uint32_t tag;
                 std::memcpy(&tag, rows.slotOf(rows.row), sizeof(tag));
-                key = static_cast<int>(tag);
+                key = static_cast<int>(f.requestSeekStart() + tag);
             }
             setSeekValueField(key);
         }
