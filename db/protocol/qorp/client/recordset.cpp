@@ -373,7 +373,9 @@ int keyCompare(const field& a, const field& b)
         if (na || nb)
             return na == nb ? 0 : (na ? 1 : -1);
     }
-    return a.comp(b, 0);
+    // Whole values: with a prefix compare "b" would equal both "ba" and
+    // "bb", which is no order at all.
+    return a.comp(b, CMPLOGICAL_VAR_COMP_ALL);
 }
 
 }  // namespace
