@@ -308,7 +308,8 @@ TEST(GroupBy, QueryHoldsSharedFunctions)
     EXPECT_EQ(&s, copy.getFunction(1));
     expectMessage("groupQuery:Invalid function index", [&] { copy.getFunction(2); });
     expectMessage("groupQuery:Invalid function index", [&] { copy.getFunction(-1); });
-    copy = copy;
+    const groupQuery& same = copy;
+    copy = same;
     EXPECT_EQ(2, copy.functionCount());
     q.reset();
     EXPECT_EQ(0, q.functionCount());

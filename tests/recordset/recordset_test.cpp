@@ -241,7 +241,8 @@ TEST(Recordset, CopiesAreIndependent)
     recordset c3;
     c3 = *rs;
     check(c3);
-    c3 = c3;
+    const recordset& same = c3;
+    c3 = same;
     EXPECT_EQ(10u, c3.size());
 }
 
