@@ -430,10 +430,16 @@ void groupQuery::grouping(recordsetImple& rs)
         }
     }
 
+    // Each group is its first row; its key values are taken once.
+    const fieldKeys fk(*rs.m_fds, keys, CMPLOGICAL_VAR_COMP_ALL);
+    const std::size_t nk = keys.size();
     std::vector<std::size_t> groups;
+    std::vector<fieldKeys::value> groupKeys;
+    std::vector<fieldKeys::value> rowKeys(nk);
     for (std::size_t n = 0; n < rs.rowCount(); ++n)
     {
         fieldsBase* row = rs.m_recordset[n];
+        fk.values(*row, rowKeys.data());
         long lo = 0;
         long hi = static_cast<long>(groups.size());
         long pos = -1;
@@ -442,14 +448,9 @@ void groupQuery::grouping(recordsetImple& rs)
             const long mid = (lo + hi) / 2;
             if (mid >= static_cast<long>(groups.size()))
                 break;
-            const fieldsBase* g = rs.m_recordset[groups[static_cast<std::size_t>(mid)]];
             int c = 0;
-            for (short k : keys)
-            {
-                c = (*g)[k].comp((*row)[k], CMPLOGICAL_VAR_COMP_ALL);
-                if (c)
-                    break;
-            }
+            for (std::size_t k = 0; k < nk && !c; ++k)
+                c = fk.compare(k, groupKeys[static_cast<std::size_t>(mid) * nk + k], rowKeys[k]);
             if (c < 0)
                 lo = mid + 1;
             else if (c > 0)
@@ -465,6 +466,7 @@ void groupQuery::grouping(recordsetImple& rs)
         {
             pos = lo;
             groups.insert(groups.begin() + pos, n);
+            groupKeys.insert(groupKeys.begin() + pos * static_cast<long>(nk), rowKeys.begin(), rowKeys.end());
         }
         for (groupFuncBase* f : m_imple->functions)
             (*f)(row, static_cast<int>(pos), isNew);

@@ -360,39 +360,95 @@ void recordsetImple::detachShared()
 
 // ---------------------------------------------------------------- operations
 
+fieldKeys::fieldKeys(const fielddefs& fds, const std::vector<short>& indexes, unsigned char flags)
+    : m_flags(flags)
+{
+    for (short index : indexes)
+    {
+        const fielddef& fd = fds[index];
+        const int sizeBytes = fd.varLenBytes() + fd.blobLenBytes();
+        const compareFunc func = selectCompareFunc(fd.type, fd.len, static_cast<char>(flags | CMPLOGICAL_FIELD),
+                                                   sizeBytes, fd.charsetIndex());
+        m_keys.push_back({index, func, fd.len, fd.type == ft_float && (fd.len == 4 || fd.len == 8)});
+    }
+}
+
+void fieldKeys::values(const fieldsBase& row, value* out) const
+{
+    for (std::size_t k = 0; k < m_keys.size(); ++k)
+    {
+        out[k].f = row[m_keys[k].index];
+        out[k].null = out[k].f.isNull();
+        out[k].p = static_cast<const char*>(out[k].f.ptr());
+    }
+}
+
 namespace {
 
-int keyCompare(const field& a, const field& b)
+double floatAt(const char* p, unsigned short len)
 {
-    // NaN would compare equal to every value: it sorts after every number
-    // so that the order stays one order.
-    if (a.type() == ft_float && !a.isNull() && !b.isNull())
+    if (len == 4)
     {
-        const bool na = std::isnan(a.d());
-        const bool nb = std::isnan(b.d());
-        if (na || nb)
-            return na == nb ? 0 : (na ? 1 : -1);
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
     }
-    // Whole values: with a prefix compare "b" would equal both "ba" and
-    // "bb", which is no order at all.
-    return a.comp(b, CMPLOGICAL_VAR_COMP_ALL);
+    double d;
+    std::memcpy(&d, p, 8);
+    return d;
 }
 
 }  // namespace
 
+int fieldKeys::compare(std::size_t k, const value& a, const value& b) const
+{
+    if (a.null || b.null)
+        return (a.null ? 0 : 1) - (b.null ? 0 : 1);  // null first, two nulls equal
+    const key& key = m_keys[k];
+    if (key.isFloat)
+    {
+        // NaN would compare equal to every value: it sorts after every
+        // number so that the order stays one order.
+        const bool na = std::isnan(floatAt(a.p, key.len));
+        const bool nb = std::isnan(floatAt(b.p, key.len));
+        if (na || nb)
+            return na == nb ? 0 : (na ? 1 : -1);
+    }
+    if (key.func)
+        return key.func(a.p, b.p, key.len);
+    return a.f.comp(b.f, static_cast<char>(m_flags));
+}
+
 void recordsetImple::orderBy(const std::vector<std::pair<short, bool>>& keys)
 {
-    auto before = [&keys](const fieldsBase* a, const fieldsBase* b) {
-        for (const auto& k : keys)
+    std::vector<short> indexes;
+    for (const auto& k : keys)
+        indexes.push_back(k.first);
+    // Whole values: with a prefix compare "b" would equal both "ba" and
+    // "bb", which is no order at all.
+    const fieldKeys fk(*m_fds, indexes, CMPLOGICAL_VAR_COMP_ALL);
+    const std::size_t n = rowCount(), nk = keys.size();
+    std::vector<fieldKeys::value> values(n * nk);
+    for (std::size_t i = 0; i < n; ++i)
+        fk.values(*m_recordset[i], &values[i * nk]);
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t k = 0; k < nk; ++k)
         {
-            const int c = keyCompare((*a)[k.first], (*b)[k.first]);
+            const int c = fk.compare(k, values[a * nk + k], values[b * nk + k]);
             if (c)
-                return k.second ? c < 0 : c > 0;
+                return keys[k].second ? c < 0 : c > 0;
         }
         return false;
     };
     // A merge sort: it stays within the rows whatever the key bytes hold.
-    std::stable_sort(m_recordset.begin(), m_recordset.end(), before);
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<fieldsBase*> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = m_recordset[order[i]];
+    m_recordset.swap(sorted);
 }
 
 void recordsetImple::matchBy(recordsetQuery& q)

@@ -4,6 +4,7 @@
 
 #include "db/protocol/qorp/client/memRecord.h"
 #include "db/protocol/qorp/client/recordset.h"
+#include "db/protocol/qorp/fieldComp.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,35 @@ private:
     int m_rowOffset = 0;
     int m_joinType = 0;
     int m_curFirstField = 0;
+};
+
+/// Key fields of rows compared as field::comp compares them, with each
+/// key's compare function chosen once for the whole list.
+class fieldKeys
+{
+public:
+    struct value
+    {
+        field f;
+        const char* p;
+        bool null;
+    };
+    fieldKeys(const fielddefs& fds, const std::vector<short>& indexes, unsigned char flags);
+    std::size_t size() const { return m_keys.size(); }
+    /// The keys of a row, one value each, into out.
+    void values(const fieldsBase& row, value* out) const;
+    int compare(std::size_t k, const value& a, const value& b) const;
+
+private:
+    struct key
+    {
+        short index;
+        compareFunc func;
+        unsigned short len;
+        bool isFloat;
+    };
+    std::vector<key> m_keys;
+    unsigned char m_flags;
 };
 
 class recordsetImple
