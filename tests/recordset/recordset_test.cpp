@@ -280,3 +280,40 @@ TEST(Recordset, CopiesMoveLongValuesIntoTheirOwnBlocks)
         for (unsigned int i = 0; i < 5; ++i)
             EXPECT_EQ(expected[i], textOf((*c)[i], 1)) << i;
 }
+
+TEST(Recordset, JoinReadsAttachEachRecordToTheRowsOfTheMap)
+{
+    // A join read as the active table makes it: the map says which rows
+    // receive each record; the table adds the read's fields at the first batch.
+    setPtr rs(makeSet(layout(), idRows(0, 3)));
+    const std::vector<std::vector<int>> map = {{0, 2}, {1}, {3}};
+    RA::mra(*rs)->setJoinType(2);
+    RA::mra(*rs)->setJoinRowMap(&map);
+    EXPECT_EQ(&map, RA::mra(*rs)->joinRowMap());
+    EXPECT_EQ(2, RA::mra(*rs)->joinType());
+    RA::mra(*rs)->duplicateRow(2, 1);  // row 3 is a copy of row 2
+    const std::vector<fielddef> right = {named(makeDef(ft_integer, 4), "rv")};
+    RA::mra(*rs)->allocRecords(2, 4, 0, nullptr);
+    listPtr rl = rowDefs(right);
+    RA::defs(*rs).append(rl.get());
+    *RA::block(*rs, RA::blockCount(*rs) - 1)->endFieldIndex = 5;
+    for (int j = 0; j < 2; ++j)
+    {
+        const std::int32_t v = 100 + j;
+        std::memcpy(RA::mra(*rs)->rowPtr(j, -1), &v, 4);
+    }
+    RA::mra(*rs)->setInvalidRecord(1, true);
+    RA::mra(*rs)->allocRecords(1, 4, 1, nullptr);
+    const std::int32_t v = 300;
+    std::memcpy(RA::mra(*rs)->rowPtr(0, -1), &v, 4);
+    RA::mra(*rs)->setJoinRowMap(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"0|1|2|x|100", "1|1|2|x|NULL", "2|1|2|x|100", "2|1|2|x|300"}), rowsOf(*rs));
+}
+
+TEST(Recordset, ABlockTooLargeThrowsAndChangesNothing)
+{
+    setPtr rs = tenRows();
+    EXPECT_THROW(RA::mra(*rs)->allocRecords(100000, 60000, 1, nullptr), hvn::rtl::exception);
+    EXPECT_EQ(10u, rs->size());
+    EXPECT_EQ(1u, RA::blockCount(*rs));
+}
