@@ -113,7 +113,9 @@ dbmanager_ptr dbManagerPool::acquire(const connectParams* param)
             throwMessage("No database manager can be had for : " + shown);
         if (timedOut)
             throwMessage("Waiting for a database manager timed out : " + shown);
+        ++m_waiting;
         timedOut = m_cond.wait_until(lock, deadline) == std::cv_status::timeout;
+        --m_waiting;
     }
 }
 
@@ -155,8 +157,11 @@ bool dbManagerPool::reset(int waitSec)
                     return true;
             return false;
         };
-        for (int round = 0; round < waitSec * 10 && anyInUse(); ++round)
+        for (int round = 0; round < waitSec * 10 && anyInUse(); ++round) {
+            ++m_waiting;
             m_cond.wait_for(lock, std::chrono::milliseconds(100));
+            --m_waiting;
+        }
         inUse = anyInUse();
         dropped.swap(m_managers);
         m_cond.notify_all();  // room to add for those who wait
@@ -180,6 +185,12 @@ int dbManagerPool::size()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_managers.size());
+}
+
+int dbManagerPool::waitingCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiting;
 }
 
 void dbManagerPool::giveBack(std::vector<dbmanager_ptr>& used)

@@ -50,6 +50,7 @@ class dbManagerPool
     std::condition_variable m_cond;
     std::vector<entry> m_managers;
     int m_maxConnections = 0;
+    int m_waiting = 0;
     std::chrono::milliseconds m_waitLimit;
     dbManagerMaker m_maker;
     WIN_TPOOL_SHUTDOWN_PTR m_shutdown;
@@ -85,6 +86,8 @@ public:
     /// Managers held outside the pool.
     int usingCount();
     int size();
+    /// Requests (and resets) waiting for a give-back now.
+    int waitingCount();
 
     /// Drops the borrower's references and wakes every waiter.
     void giveBack(std::vector<dbmanager_ptr>& used);
