@@ -9,6 +9,33 @@ namespace qvtest {
 
 std::atomic<int> connManager::live{0};
 
+namespace {
+
+std::atomic<long> g_calls{0};
+BTRCALLID_PTR g_realEntry = nullptr;
+
+short counted(unsigned short op, void* posb, void* data, unsigned int* datalen, void* keybuf,
+              unsigned short keylen, char keyNum, unsigned char* cid)
+{
+    ++g_calls;
+    return g_realEntry(op, posb, data, datalen, keybuf, keylen, keyNum, cid);
+}
+
+}  // namespace
+
+countingEntry::countingEntry()
+{
+    g_realEntry = callEntry();
+    hvn::db::protocol::qorp::client::setQvrllaEntryPoint(counted);
+}
+
+countingEntry::~countingEntry()
+{
+    hvn::db::protocol::qorp::client::setQvrllaEntryPoint(g_realEntry);
+}
+
+long countingEntry::calls() const { return g_calls.load(); }
+
 int openSockets()
 {
     int n = 0;

@@ -71,6 +71,16 @@ public:
     unsigned char* clientID() const override { return m_db->clientID(); }
 };
 
+/// While it lives, the call library's entry is wrapped by one that counts
+/// the calls reaching it.
+class countingEntry
+{
+public:
+    countingEntry();
+    ~countingEntry();
+    long calls() const;
+};
+
 /// The sockets this process holds open now.
 int openSockets();
 

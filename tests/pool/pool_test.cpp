@@ -473,36 +473,22 @@ TEST_F(Pool, ManyThreadsNeverShareAManager)
     EXPECT_EQ(socketsBefore, openSockets()) << "every connection is closed";
 }
 
-// A wrapping entry counts the calls that reach the call library.
-std::atomic<long> g_calls{0};
-BTRCALLID_PTR g_realEntry = nullptr;
-
-short countingEntry(unsigned short op, void* posb, void* data, unsigned int* datalen,
-                    void* keybuf, unsigned short keylen, char keyNum, unsigned char* cid)
-{
-    ++g_calls;
-    return g_realEntry(op, posb, data, datalen, keybuf, keylen, keyNum, cid);
-}
-
 TEST_F(Pool, ABorrowWithNothingOpenMakesNoCall)
 {
-    g_realEntry = callEntry();
-    ASSERT_NE(nullptr, g_realEntry);
-    setQvrllaEntryPoint(countingEntry);
+    countingEntry counting;
     pool.setMaxConnections(1);
     const connectParams p = params("shop");
     {
         pooledDbManager warm(&p);
     }
-    const long before = g_calls.load();
+    const long before = counting.calls();
     EXPECT_GT(before, 0) << "the wrapping entry is the one called";
     for (int i = 0; i < 100; ++i) {
         pooledDbManager m(&p);
         EXPECT_EQ(0, m.enableTrn());
     }
-    EXPECT_EQ(before, g_calls.load());
+    EXPECT_EQ(before, counting.calls());
     pool.reset(0);
-    setQvrllaEntryPoint(g_realEntry);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "db/protocol/qorp/client/dbManagerPool.h"
 
+#include "db/protocol/qorp/client/databaseManager.h"
 #include "db/protocol/qorp/client/nstable.h"
 #include "rtl/exception.h"
 
@@ -121,9 +122,7 @@ dbmanager_ptr dbManagerPool::acquire(const connectParams* param)
 
 dbmanager_ptr dbManagerPool::addManager(const connectParams* param)
 {
-    if (!m_maker)
-        throwMessage("Connect database : " + uriCutAtPassword(param->uri()));
-    dbmanager_ptr m = m_maker(param);
+    dbmanager_ptr m = m_maker ? m_maker(param) : newOpenDatabaseManager(param);
     m_managers.push_back(entry{m, poolMatchKey(param->uri()), param->mode()});
     return m;
 }
