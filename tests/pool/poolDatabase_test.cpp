@@ -118,25 +118,8 @@ TEST_F(PooledOnServer, TheNextBorrowerSeesNothingOfTheLast)
 
 TEST_F(PooledOnServer, AFailedConnectionNamesNoPassword)
 {
-    ServerProcess gone;
-    TempDir goneDir;
-    ASSERT_TRUE(gone.start(goneDir.path()));
-    const std::string base = gone.uri("shop", "dbfile=none&");
-    gone.stop();
     pool.setMaxConnections(2);
-    for (const char* key : {"pwd=", "PWD="}) {
-        connectParams p((base + key + "topsecret").c_str());
-        try {
-            pooledDbManager m(&p);
-            ADD_FAILURE() << "connected to a stopped server";
-        } catch (const hvn::rtl::exception& e) {
-            const std::string msg = *hvn::rtl::getMsg(e);
-            EXPECT_EQ(0u, msg.find("Connect database : " + base + key + "\n")) << msg;
-            EXPECT_EQ(std::string::npos, msg.find("topsecret")) << msg;
-            EXPECT_NE(0, *hvn::rtl::getCode(e));
-        }
-        EXPECT_EQ(0, pool.size());
-    }
+    expectFailedConnectHidesPassword(pool);
     // An open that fails after the connection names it the same way.
     connectParams missing(server.uri("nosuch", "dbfile=none&pwd=topsecret").c_str());
     try {

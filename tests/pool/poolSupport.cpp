@@ -1,5 +1,9 @@
 #include "poolSupport.h"
 
+#include <gtest/gtest.h>
+
+#include "rtl/exception.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -35,6 +39,31 @@ countingEntry::~countingEntry()
 }
 
 long countingEntry::calls() const { return g_calls.load(); }
+
+void expectFailedConnectHidesPassword(hvn::db::protocol::qorp::client::dbManagerPool& pool)
+{
+    using namespace hvn::db::protocol::qorp::client;
+    ServerProcess gone;
+    TempDir goneDir;
+    ASSERT_TRUE(gone.start(goneDir.path()));
+    const std::string base = gone.uri("shop", "dbfile=none&");
+    gone.stop();
+    for (const char* key : {"pwd=", "PWD="}) {
+        connectParams p((base + key + "topsecret").c_str());
+        try {
+            pooledDbManager m(&p);
+            ADD_FAILURE() << "connected to a stopped server";
+        } catch (const hvn::rtl::exception& e) {
+            const std::string* msg = hvn::rtl::getMsg(e);
+            ASSERT_NE(nullptr, msg);
+            EXPECT_EQ(0u, msg->find("Connect database : " + base + key + "\n")) << *msg;
+            EXPECT_EQ(std::string::npos, msg->find("topsecret")) << *msg;
+            ASSERT_NE(nullptr, hvn::rtl::getCode(e));
+            EXPECT_NE(0, *hvn::rtl::getCode(e));
+        }
+        EXPECT_EQ(0, pool.size());
+    }
+}
 
 int openSockets()
 {

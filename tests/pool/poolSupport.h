@@ -81,6 +81,11 @@ public:
     long calls() const;
 };
 
+/// A pooled manager asked for a server that is gone throws "Connect
+/// database : " with the URI up to its "pwd=" (in two letter cases) and
+/// leaves the pool empty.
+void expectFailedConnectHidesPassword(hvn::db::protocol::qorp::client::dbManagerPool& pool);
+
 /// The sockets this process holds open now.
 int openSockets();
 

@@ -329,26 +329,8 @@ TEST_F(Pool, ResetWaitsForAGiveBack)
 
 TEST_F(Pool, FailedConnectionNamesTheUriWithoutItsPassword)
 {
-    ServerProcess gone;
-    TempDir goneDir;
-    ASSERT_TRUE(gone.start(goneDir.path()));
-    const std::string base = gone.uri("shop", "dbfile=s&");
-    gone.stop();
     pool.setMaxConnections(1);
-    for (const char* key : {"pwd=", "PWD="}) {
-        connectParams p((base + key + "topsecret").c_str());
-        try {
-            pooledDbManager m(&p);
-            ADD_FAILURE() << "connected to a stopped server";
-        } catch (const hvn::rtl::exception& e) {
-            const std::string msg = messageOf(e);
-            EXPECT_EQ(0u, msg.find("Connect database : " + base + key)) << msg;
-            EXPECT_EQ(std::string::npos, msg.find("topsecret")) << msg;
-            ASSERT_NE(nullptr, hvn::rtl::getCode(e));
-            EXPECT_NE(0, *hvn::rtl::getCode(e));
-        }
-        EXPECT_EQ(0, pool.size());
-    }
+    expectFailedConnectHidesPassword(pool);
 }
 
 TEST_F(Pool, RequestsNoGiveBackCanServeFailAtOnce)
