@@ -4,6 +4,7 @@
 #include "db/protocol/qorp/client/nstable.h"
 #include "rtl/exception.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace hvn {
@@ -61,22 +62,40 @@ dbManagerPool::dbManagerPool()
     : m_waitLimit(DEFAULT_WAIT_LIMIT), m_maker(nullptr),
       m_shutdown(nsdatabase::getWinTPoolShutdownFunc())
 {
-    // The libraries the managers call are loaded before the pool is made, so
-    // that they are torn down only after it at process end.
+    // What the managers use at their end is made before the pool, so that it
+    // is torn down only after the pool's exit handler ran: the libraries
+    // loaded by name and the registry of live table handles.
     getBtrvEntryPoint();
+    nstable::test(nullptr);
 }
 
-dbManagerPool::~dbManagerPool()
+dbManagerPool::~dbManagerPool() = default;
+
+namespace {
+
+void endPoolAtExit() { dbManagerPool::instance().end(); }
+
+}  // namespace
+
+dbManagerPool& dbManagerPool::instance()
+{
+    // Never deleted: a pooled manager that outlives the exit handler (a
+    // static of its user's) still gives back to a live pool.  The handler,
+    // registered after the libraries were loaded, runs before they are torn
+    // down.
+    static dbManagerPool* pool = [] {
+        dbManagerPool* p = new dbManagerPool();
+        std::atexit(endPoolAtExit);
+        return p;
+    }();
+    return *pool;
+}
+
+void dbManagerPool::end()
 {
     if (m_shutdown)
         m_shutdown();
     reset(0);
-}
-
-dbManagerPool& dbManagerPool::instance()
-{
-    static dbManagerPool pool;
-    return pool;
 }
 
 dbmanager_ptr dbManagerPool::findFree(const connectParams* param, const std::string& key)

@@ -69,6 +69,9 @@ public:
 
     /// The pool of the process, made on first use.
     static dbManagerPool& instance();
+    /// Process end: the call library's thread-pool shutdown entry (when it
+    /// has one), then every manager is dropped.
+    void end();
 
     /// A free matching manager, a new one, or one given back in time.
     /// Throws when none can be had; the pool is then as it was.
