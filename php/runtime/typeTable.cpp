@@ -15,6 +15,7 @@
 #include "db/protocol/qorp/flags.h"
 #include "db/protocol/qorp/keydef.h"
 #include "db/protocol/qorp/tabledef.h"
+#include "rtl/benchmark.h"
 
 #include <cstring>
 #include <iterator>
@@ -223,7 +224,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_keySegment, "_p_hvn__keySegment", releaseKind::destroy, &deleteAs<qorp::keySegment>, nullptr, 0},
     {typeId::t_p_hvn_client_connectParams, "_p_hvn__client__connectParams", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_btrDateTime, "_p_hvn__btrDateTime", releaseKind::destroy, &deleteAs<qorp::btrDateTime>, nullptr, 0},
-    {typeId::t_p_hvn_rtl_benchmark, "_p_hvn__rtl__benchmark", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_rtl_benchmark, "_p_hvn__rtl__benchmark", releaseKind::destroy, &deleteAs<hvn::rtl::benchmark>, nullptr, 0},
     {typeId::t_p_hvn_btrTime, "_p_hvn__btrTime", releaseKind::destroy, &deleteAs<qorp::btrTime>, nullptr, 0},
     {typeId::t_p_hvn_btrVersions, "_p_hvn__btrVersions", releaseKind::destroy, &deleteAs<qorp::btrVersions>, nullptr, 0},
     {typeId::t_p_hvn_client_sortFields, "_p_hvn__client__sortFields", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
