@@ -1,11 +1,8 @@
 // Flag words, key segments and key definitions: members and views.
-#include "php/functions/units.h"
-
-#include "php/runtime/resources.h"
+#include "php/functions/arrayViews.h"
 
 #include "db/protocol/qorp/keydef.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -18,25 +15,10 @@ qorp::keydef& key(const argValue& v)
     return *static_cast<qorp::keydef*>(v.p);
 }
 
-// Set by keydef_segments_set before its row runs: whether the source is the
-// first slot of a key definition, so that 8 slots follow it.
-thread_local bool t_sourceIsWholeKey = false;
-
-bool isFirstSlotOfKey(zval* value)
-{
-    resourceWrapper* w = moduleWrapper(value);
-    if (!w || !w->owner || !w->owner->ptr)
-        return false;
-    const void* owner = static_cast<resourceWrapper*>(w->owner->ptr)->ptr;
-    return owner && w->ptr == static_cast<const qorp::keydef*>(owner)->segments;
-}
-
 const row copySegments = fn(
     "keydef_segments_set",
     [](const argValue* a, int, resultValue&) {
-        if (!t_sourceIsWholeKey)
-            throw std::invalid_argument(
-                "keydef_segments_set: the value must be the segments of a key definition");
+        requireWholeArraySource("keydef_segments_set", "segments of a key definition");
         const qorp::keySegment* from = static_cast<const qorp::keySegment*>(a[1].p);
         for (int i = 0; i < qorp::MAX_KEY_SEGMENT; ++i)
             key(a[0]).segments[i] = from[i];
@@ -94,12 +76,7 @@ QV_MEMBER(keydef_keynumber_get, keydef_keynumber_set, "keydef_keyNumber", qorp::
 QV_FUNCTION(keydef_segments_get, "keydef_segments_get",
             [](const argValue* a, int, resultValue& r) { r.p = key(a[0]).segments; },
             res::view, typeId::t_p_hvn_keySegment, in(arg::self, typeId::t_p_hvn_keydef))
-// Only the slots of a key definition have 7 more behind them.
-ZEND_FUNCTION(keydef_segments_set)
-{
-    t_sourceIsWholeKey = ZEND_NUM_ARGS() == 2 && isFirstSlotOfKey(ZEND_CALL_ARG(execute_data, 2));
-    invoke(copySegments, execute_data, return_value);
-}
+QV_WHOLE_ARRAY_SETTER(keydef_segments_set, copySegments, qorp::keydef, segments)
 QV_FUNCTION(keydef_segment, "keydef_segment",
             [](const argValue* a, int, resultValue& r) {
                 std::int32_t i = static_cast<std::int32_t>(a[1].i);

@@ -17,6 +17,7 @@ extern const zend_function_entry* const keydefFunctions;
 extern const zend_function_entry* const bookmarkFunctions;
 extern const zend_function_entry* const fieldTypeFunctions;
 extern const zend_function_entry* const dateTextFunctions;
+extern const zend_function_entry* const versionFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

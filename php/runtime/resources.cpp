@@ -143,6 +143,16 @@ bool zvalToPtr(zval* value, typeId expected, void** out)
     return true;
 }
 
+bool viewOf(zval* value, void** owner, void** ptr)
+{
+    resourceWrapper* w = moduleWrapper(value);
+    if (!w || !w->owner || !w->owner->ptr)
+        return false;
+    *owner = static_cast<resourceWrapper*>(w->owner->ptr)->ptr;
+    *ptr = w->ptr;
+    return *owner && *ptr;
+}
+
 resourceWrapper* moduleWrapper(zval* value)
 {
     zval scratch;

@@ -32,6 +32,10 @@ outcome ptrToZval(zval* out, void* ptr, typeId type, bool owned);
 /// of this module): the owner's resource lives at least as long as it.
 outcome viewToZval(zval* out, void* ptr, typeId type, zval* owner);
 
+/// For a view of this module: the object it points into and its own
+/// pointer; false for any other value.
+bool viewOf(zval* value, void** owner, void** ptr);
+
 /// PHP NULL (or no value) gives a NULL pointer; an object stands for its
 /// "cPtr" property; a resource of the expected type or of one of its
 /// accepted types gives its pointer, adjusted.  False on any other value,
