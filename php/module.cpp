@@ -64,7 +64,8 @@ const zend_function_entry* allFunctions()
         for (const zend_function_entry* unit :
              {runtimeFunctions, charsetFunctions, bitsetFunctions, dateTimeFunctions,
               benchmarkFunctions, tabledefFunctions, fielddefFunctions, keydefFunctions,
-              bookmarkFunctions, fieldTypeFunctions, dateTextFunctions, versionFunctions})
+              bookmarkFunctions, fieldTypeFunctions, dateTextFunctions, versionFunctions,
+              nsdatabaseFunctions})
             for (const zend_function_entry* f = unit; f->fname; ++f)
                 table.push_back(*f);
         table.push_back(zend_function_entry{});

@@ -18,6 +18,7 @@ extern const zend_function_entry* const bookmarkFunctions;
 extern const zend_function_entry* const fieldTypeFunctions;
 extern const zend_function_entry* const dateTextFunctions;
 extern const zend_function_entry* const versionFunctions;
+extern const zend_function_entry* const nsdatabaseFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

@@ -10,6 +10,7 @@
 #include "db/protocol/qorp/client/field.h"
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
+#include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/query.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/flags.h"
@@ -147,7 +148,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_boost_shared_ptrT_hvn_client_table_t, "_p_boost__shared_ptrT_hvn__client__table_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_boost_shared_ptrT_hvn_client_database_t, "_p_boost__shared_ptrT_hvn__client__database_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_boost_shared_ptrT_hvn_client_filter_t, "_p_boost__shared_ptrT_hvn__client__filter_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
-    {typeId::t_p_hvn_client_nsdatabase, "_p_hvn__client__nsdatabase", releaseKind::wrapperOnly, nullptr, castsp_hvn_client_nsdatabase, std::size(castsp_hvn_client_nsdatabase)},
+    {typeId::t_p_hvn_client_nsdatabase, "_p_hvn__client__nsdatabase", releaseKind::release, &releaseAs<qorp::client::nsdatabase>, castsp_hvn_client_nsdatabase, std::size(castsp_hvn_client_nsdatabase)},
     {typeId::t_p_hvn_client_dbdef, "_p_hvn__client__dbdef", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_hvn_client_fieldShare, "_p_hvn__client__fieldShare", releaseKind::wrapperOnly, nullptr, castsp_hvn_client_fieldShare, std::size(castsp_hvn_client_fieldShare)},
     {typeId::t_p_hvn_fielddef_tT_20_t, "_p_hvn__fielddef_tT_20_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},

@@ -89,6 +89,18 @@ $cases = [
     ['btrstoa("9000000000");', "No matching function for overloaded 'btrstoa'"],
     ['btrstoa(new_btrdate());', "No matching function for overloaded 'btrstoa'"],
     ['btrstoa(new_btrdatetime(), 1, 2);', "No matching function for overloaded 'btrstoa'"],
+    // Database handles and positions.
+    ['nsdatabase_connect(new_nsdatabase(), "x", 1);', "No matching function for overloaded 'nsdatabase_connect'"],
+    ['nsdatabase_connect(new_nsdatabase());', "No matching function for overloaded 'nsdatabase_connect'"],
+    ['nsdatabase_connect(new_bitset(), "x");', "No matching function for overloaded 'nsdatabase_connect'"],
+    ['nsdatabase_connect(null, "x");', 'this pointer is NULL'],
+    ['nsdatabase_disconnect(new_nsdatabase(), "x", 1);', "No matching function for overloaded 'nsdatabase_disconnect'"],
+    ['nsdatabase_disconnect(new_btrdate());', "No matching function for overloaded 'nsdatabase_disconnect'"],
+    ['nsdatabase_setlockwaitcount(new_bitset(), 1);', 'Type error in argument 1 of nsdatabase_setLockWaitCount. Expected SWIGTYPE_p_hvn__client__nsdatabase'],
+    ['nsdatabase_stat(null);', 'this pointer is NULL'],
+    ['nsdatabase_begintrn(new_binlogpos());', 'Type error in argument 1 of nsdatabase_beginTrn. Expected SWIGTYPE_p_hvn__client__nsdatabase'],
+    ['binlogpos_gtid_set(new_nsdatabase(), "x");', 'Type error in argument 1 of binlogPos_gtid_set. Expected SWIGTYPE_p_hvn__client__binlogPos'],
+    ['binlogpos_pos_get(null);', 'this pointer is NULL'],
 ];
 foreach ($cases as [$code, $message]) {
     [$rc, $out] = runChild($code . ' echo "not reached\n";');
