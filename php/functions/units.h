@@ -19,6 +19,7 @@ extern const zend_function_entry* const fieldTypeFunctions;
 extern const zend_function_entry* const dateTextFunctions;
 extern const zend_function_entry* const versionFunctions;
 extern const zend_function_entry* const nsdatabaseFunctions;
+extern const zend_function_entry* const nstableFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

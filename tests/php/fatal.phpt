@@ -101,6 +101,33 @@ $cases = [
     ['nsdatabase_begintrn(new_binlogpos());', 'Type error in argument 1 of nsdatabase_beginTrn. Expected SWIGTYPE_p_hvn__client__nsdatabase'],
     ['binlogpos_gtid_set(new_nsdatabase(), "x");', 'Type error in argument 1 of binlogPos_gtid_set. Expected SWIGTYPE_p_hvn__client__binlogPos'],
     ['binlogpos_pos_get(null);', 'this pointer is NULL'],
+    // Table handles: only table-handle classes; the dispatch of the variants
+    // (PHP NULL passes the handle's test, then stops the variant).
+    ['nstable_statmsg(new_nsdatabase());', 'Type error in argument 1 of nstable_statMsg. Expected SWIGTYPE_p_hvn__client__nstable'],
+    ['nstable_stat(new_bookmark());', 'Type error in argument 1 of nstable_stat. Expected SWIGTYPE_p_hvn__client__nstable'],
+    ['nstable_setUpdateConflictCheck(new_tabledef(), true);', 'Type error in argument 1 of nstable_setUpdateConflictCheck. Expected SWIGTYPE_p_hvn__client__nstable'],
+    ['nstable_getcreatesql(null);', 'this pointer is NULL'],
+    ['nstable_seekgreater(null, true);', 'this pointer is NULL'],
+    ['nstable_createindex(null, 1);', "No matching function for overloaded 'nstable_createIndex'"],
+    ['nstable_createindex(null, true);', 'this pointer is NULL'],
+    ['nstable_createindex(new_nsdatabase());', "No matching function for overloaded 'nstable_createIndex'"],
+    ['nstable_dropindex(null, "1");', "No matching function for overloaded 'nstable_dropIndex'"],
+    ['nstable_commitbulkinsert(null, 1);', "No matching function for overloaded 'nstable_commitBulkInsert'"],
+    ['nstable_recordcount(null, true, true, true);', "No matching function for overloaded 'nstable_recordCount'"],
+    ['nstable_recordcount(null, true, 1);', "No matching function for overloaded 'nstable_recordCount'"],
+    ['nstable_setownername(null, "o", "1");', "No matching function for overloaded 'nstable_setOwnerName'"],
+    ['nstable_setownername(null);', "No matching function for overloaded 'nstable_setOwnerName'"],
+    ['nstable_unlock(null, new_keydef());', "No matching function for overloaded 'nstable_unlock'"],
+    ['nstable_seekfirst(null, "100");', "No matching function for overloaded 'nstable_seekFirst'"],
+    ['nstable_seekfirst(null, 100);', 'this pointer is NULL'],
+    ['nstable_stepnext(null, 1.0);', "No matching function for overloaded 'nstable_stepNext'"],
+    ['nstable_seekbybookmark(null, new_bookmark(), 1, 2);', "No matching function for overloaded 'nstable_seekByBookmark'"],
+    ['nstable_seekbybookmark(null, new_keydef());', "No matching function for overloaded 'nstable_seekByBookmark'"],
+    ['nstable_getpercentage(null, 5);', "No matching function for overloaded 'nstable_getPercentage'"],
+    ['nstable_seekbypercentage(null, "5");', "No matching function for overloaded 'nstable_seekByPercentage'"],
+    // Paths need a text.
+    ['nstable_getfilename(null);', 'input pointer is NULL'],
+    ['nstable_getdiruri(null);', 'input pointer is NULL'],
 ];
 foreach ($cases as [$code, $message]) {
     [$rc, $out] = runChild($code . ' echo "not reached\n";');
