@@ -114,13 +114,16 @@ unset($source, $slot);
 flags_bit0_set($flags, 0);
 var_dump(flags_all_get($flags));
 $view = keydef_segments_get(new_keydef());
+// A view never becomes the owner of what it points into.
+swig_quorvella_alter_newobject($view, 1);
+var_dump(swig_quorvella_get_newobject($view));
 keysegment_fieldnum_set($view, 3);
 var_dump(keysegment_fieldnum_get($view));
 $copy = new_keydef();
 keydef_segments_set($copy, $view);
 var_dump(keysegment_fieldnum_get(keydef_segments_get($copy)));
 ?>
---EXPECT--
+--EXPECTF--
 int(1)
 int(1)
 int(65535)
@@ -146,5 +149,8 @@ int(6)
 int(0)
 int(11)
 int(102)
+
+Warning: swig_quorvella_alter_newobject(): a view into another object cannot own it in %s on line %d
+int(0)
 int(3)
 int(3)
