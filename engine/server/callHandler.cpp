@@ -8,6 +8,7 @@
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
 #include "engine/wire/netStatus.h"
+#include "engine/wire/qorpUri.h"
 
 namespace hvn {
 namespace engine {
@@ -67,9 +68,9 @@ std::string dataText(const wire::Call& c)
 }  // namespace
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                         char serverType, const std::atomic<bool>* stopping)
+                         char serverType, const std::atomic<bool>* stopping, const std::string& user)
     : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
-      m_serverType(serverType), m_stopping(stopping)
+      m_serverType(serverType), m_stopping(stopping), m_user(user)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -99,6 +100,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
 
 short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step& s)
 {
+    // A URI naming another user than the connection's login would act with
+    // the rights of the login: refused, never silently taken.
+    wire::QorpUri uri;
+    if (wire::parseQorpUri(name, uri, QORP_DEFAULT_PORT) && !uri.user.empty() && uri.user != m_user)
+        return wire::netStatus::STATUS_AUTH_DENIED;
     std::string path;
     if (short st = m_folder.tablePath(name, m_database, path))
         return st;
@@ -153,21 +159,28 @@ short CallHandler::run(const Step& s)
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    bool waited = false;
     for (;;) {
         short st = runOnce(s);
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
-            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
+            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load())) {
+            if (waited)
+                m_engine.endWait(m_session);
             return st;
+        }
+        waited = true;
         const int woken = m_engine.awaitRelease(m_session, deadline);
-        if (woken < 0)
+        if (woken < 0) {
+            m_engine.endWait(m_session);
             return st;
+        }
         std::memcpy(m_posblk, before, sizeof before);
         if (woken > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
     }
 }
 
-void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
+short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 {
     std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
     m_replied = false;
@@ -179,8 +192,11 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
     Parts parts;
     short status;
+    m_replyFlags = 0;
     switch (c.op % 100) {
     case 0: status = open(c, parts); break;
+    case 2: case 3: case 4: status = write(c); break;
+    case 40: status = writeMany(c); break;
     case 14: status = create(c, parts); break;
     case 18: status = directory(c, parts); break;
     case 26: status = version(c, parts); break;
@@ -199,8 +215,12 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     default: status = plain(c); break;
     }
 
+    if (c.op % 100 == 1 && status == 0 && m_hasPosblk)
+        m_tables.erase(tableKeyOf(c.posblk));
+
     wire::Reply r;
     r.status = status;
+    r.flags = m_replyFlags;
     r.clientId = m_clientId;
     if (m_hasPosblk) {
         r.flags |= QORP_REPLY_POSBLK;
@@ -219,6 +239,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     }
     wire::encodeReply(out, r);
     m_data.trim(KEEP_BUFFER);
+    return status;
 }
 
 short CallHandler::plain(const wire::Call& c)
@@ -237,6 +258,8 @@ short CallHandler::plain(const wire::Call& c)
     // Extended reads move the position also when they end without a full reply.
     if (st == 0 || (extended && (st == 9 || st == 60 || st == 64)))
         afterSuccess(c.op, c.keynum);
+    if ((c.flags & QORP_CALL_LONG_VALUES) && replyMayGrow(c.op % 100))
+        st = withLongValues(st);
     return st;
 }
 
@@ -253,12 +276,15 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
     short st = run(s);
     if (st == 0) {
         clearPosition();
+        OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+        table = OpenTable();
+        table.def = mappedDefinition();
         // The open reply: the bookmark length, 16 bits, and the layout of
         // the long-value fields the call library fills writes from.
         std::string reply;
         if (m_capacity >= QORP_OPEN_REPLY) {
             reply.assign("\x04\x00", QORP_OPEN_REPLY);
-            reply += longFieldLayout();
+            reply += longFieldLayout(table.def.get());
         }
         setReply(reply.data(), reply.size());
     }
@@ -321,7 +347,8 @@ short CallHandler::directory(const wire::Call& c, Parts& parts)
 short CallHandler::byKey(const wire::Call& c, Parts& parts)
 {
     const unsigned base = c.op % 100;
-    if (c.op == 171) {
+    const OpenTable* table = openTable(c);
+    if (c.op == 171 && !table) {
         // A delete that checks an update stamp needs stamped tables.
         parts.data = parts.key = false;
         return NOT_SUPPORTED;
@@ -335,12 +362,27 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
     find.grown = true;
     find.datalen = true;
     short st = run(find);
+    std::string image;
+    if (st == 0 && table) {
+        const std::size_t n = m_replied ? m_datalen : 0;
+        st = stampCheckByKey(table, c, std::string(reinterpret_cast<const char*>(m_data.data()), n), image);
+    }
     if (st) {
         parts.data = false;
         return st;
     }
     Step change = stepOf(c, false);
     change.op = base == 70 ? static_cast<unsigned short>(c.op - 67) : 4;  // 70 -> 3, 170 -> 103
+    if (!image.empty()) {
+        if (image.size() > change.capacity) {
+            parts.data = false;
+            return BUFFER_TOO_SMALL;
+        }
+        change.data = reinterpret_cast<const unsigned char*>(image.data());
+        change.dataSent = image.size();
+    }
+    if (c.op == 171)
+        change.dataSent = 0;  // a stamp, not a record
     st = run(change);
     if (st == 0)
         afterSuccess(change.op, c.keynum);
@@ -352,7 +394,8 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
 short CallHandler::reopen(const wire::Call& c, Parts& parts)
 {
     // Request data: the table's key number, the reopen length L and the L
-    // bytes of reopen data the position block held (byte 12 chose 297).
+    // bytes of reopen data the position block held (byte 12 chose 297),
+    // then the owner name the open sent.
     parts.data = parts.key = false;
     if (c.dataSent < 2)
         return wire::netStatus::NET_BAD_SRB_FORMAT;
@@ -365,14 +408,20 @@ short CallHandler::reopen(const wire::Call& c, Parts& parts)
         return st;
     // The old handle went with the old connection.
     std::memset(m_posblk, 0, POSBLK_REOPEN_KIND);
-    static const unsigned char noOwner[2] = {0, 0};
+    const char* owner = reinterpret_cast<const char*>(c.data + 2 + saved);
+    std::string ownerName(owner, strnlen(owner, c.dataSent - 2 - saved));
+    ownerName.push_back('\0');
+    ownerName.push_back('\0');  // room for the open's 2-byte reply
     open.op = 0;
     open.datalen = true;
-    open.data = noOwner;
-    open.dataSent = open.capacity = sizeof noOwner;
+    open.data = reinterpret_cast<const unsigned char*>(ownerName.data());
+    open.dataSent = open.capacity = ownerName.size();
     if (short st = run(open))
         return st;
     clearPosition();
+    OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+    table = OpenTable();
+    table.def = mappedDefinition();
     if (c.op == 297 && saved >= 2) {
         // Back to the saved record by its bookmark, on the saved key.
         const signed char savedKey = static_cast<signed char>(c.data[2]);
