@@ -909,6 +909,27 @@ TEST_P(Filters, GoldenRequestBytes)
         EXPECT_EQ(cat({header, x.body}), req);
     }
 
+    // A prepared stop-at-limit read near its limit sends the whole filter
+    // with the rows still allowed: a handle carries no row count.
+    {
+        query q;
+        q.where("a", "=", "5").limit(2).stopAtLimit(true).bookmarkAlso(true);
+        pq_handle f = t->setQuery(&q);
+        ASSERT_TRUE(f);
+        f->flags |= filter::F_CALL_LIBRARY;
+        f->preparedHandle = 7;
+        std::vector<unsigned char> req;
+        ASSERT_TRUE(f->buildRequest(req, false));
+        std::uint32_t word;
+        std::memcpy(&word, req.data(), 4);
+        EXPECT_EQ(19u | prepared, word) << "the whole limit is left: the handle goes";
+        f->rowsRead = 1;
+        ASSERT_TRUE(f->buildRequest(req, false));
+        EXPECT_EQ(cat({le(static_cast<std::uint32_t>(8 + 11 + 8), 4), le(1, 2), le(1, 2), term, le(1, 2), le(1, 2),
+                       le(reclen, 2), le(0, 2)}),
+                  req);
+    }
+
     // Seek keys: the key count, each key's length and image, one row per key.
     query seek;
     t->setKeyNum(0);
