@@ -14,6 +14,6 @@ function(qv_add_gtest name)
   string(REPLACE ";" ":" libpath "${T_LIBPATH}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "LD_LIBRARY_PATH=${libpath};QV_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};QV_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "LD_LIBRARY_PATH=${libpath};QV_TEST_BINARY_DIR=${quorvella_BINARY_DIR};QV_TEST_SOURCE_DIR=${quorvella_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()
