@@ -9,8 +9,8 @@
 # The embedded example runs without LD_LIBRARY_PATH: the class library finds
 # the engine library beside itself.  With a PREFIX the server example runs
 # against the installed qvserver on a loopback port, logging in with a
-# password that needs percent-encoding in a URI.  CXX and the generator come
-# from the environment of the test.
+# password that needs percent-encoding in a URI.  CXX and QV_LIBDIR (the
+# prefix's library folder) come from the environment of the test.
 set -euo pipefail
 how=$1 source=$2 work=$3 prefix=${4:-}
 unset LD_LIBRARY_PATH
@@ -48,7 +48,7 @@ case $how in
   package)
     cmake -S "$source/examples" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null ;;
   pkg-config)
-    PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+    PKG_CONFIG_PATH="$prefix/${QV_LIBDIR:-lib}/pkgconfig" \
       cmake -S "$source/examples" -B "$work/build" -G Ninja -DQV_EXAMPLES_FIND=pkg-config >/dev/null ;;
   subproject)
     cmake -S "$source/tests/packaging/subproject" -B "$work/build" -G Ninja -DQV_SOURCE_DIR="$source" >/dev/null
