@@ -1,5 +1,8 @@
 #include "engine/core/keyCodec.h"
 
+#include "db/protocol/qorp/btrNumeric.h"
+#include "db/protocol/qorp/textFold.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,7 +12,7 @@ namespace engine {
 
 namespace {
 
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+namespace qorp = db::protocol::qorp;
 
 // Little-endian integer of any width as big-endian bytes; signed values get
 // their sign bit flipped so that negatives sort first.
@@ -104,7 +107,7 @@ void packedDecimal(const unsigned char* raw, std::size_t len, std::string& out)
         if (digits[i] > 9)
             digits[i] = 9;
     const unsigned sign = raw[len - 1] & 0x0F;
-    signedDigits(sign == 0x0D || sign == 0x0B, digits.data(), n, out);
+    signedDigits(db::protocol::qorp::isNegativePackedSign(sign), digits.data(), n, out);
 }
 
 unsigned char digitValue(unsigned char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
@@ -135,31 +138,20 @@ void numericTrailingSign(const unsigned char* raw, std::size_t len, std::string&
     signedDigits(raw[len - 1] == '-', digits.data(), len - 1, out);
 }
 
-// Character sets whose two-byte characters may have an ASCII letter as
-// their second byte (lead bytes from 0x81): those bytes are never folded.
-bool leadByte(std::uint8_t charset, unsigned char c)
-{
-    switch (charset) {
-    case 11: case 38:  // sjis, cp932
-        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    case 2: case 19:   // big5, gbk
-        return c >= 0x81 && c <= 0xFE;
-    default:
-        return false;
-    }
-}
-
 // Text bytes; with `fold` ASCII letters compare without case (the only
-// folding done: accents and letters beyond ASCII keep their byte order).
+// folding done: accents and letters beyond ASCII keep their byte order, and
+// the byte after a double-byte lead byte is not folded).  The compare
+// functions (db/protocol/qorp/fieldComp.h) fold the same way.
 void bytes(const unsigned char* raw, std::size_t len, bool fold, std::string& out, std::uint8_t charset = 0)
 {
+    const qorp::leadBytes lead = qorp::leadBytesOf(charset);
     for (std::size_t i = 0; i < len; ++i) {
-        if (fold && leadByte(charset, raw[i]) && i + 1 < len) {
+        if (fold && qorp::isLeadByte(lead, raw[i]) && i + 1 < len) {
             out.push_back(static_cast<char>(raw[i]));
             out.push_back(static_cast<char>(raw[++i]));
             continue;
         }
-        out.push_back(static_cast<char>(fold ? upper(raw[i]) : raw[i]));
+        out.push_back(static_cast<char>(fold ? qorp::foldByte(raw[i]) : raw[i]));
     }
 }
 
@@ -173,15 +165,18 @@ void zeroTerminated(const unsigned char* raw, std::size_t len, bool fold, std::u
 }
 
 // Wide text: UTF-16LE units as big-endian units; with `terminated` the first
-// zero unit ends the text.
-void wide(const unsigned char* raw, std::size_t len, bool terminated, std::string& out)
+// zero unit ends the text; with `fold` ASCII letters compare without case.
+void wide(const unsigned char* raw, std::size_t len, bool terminated, bool fold, std::string& out)
 {
     bool ended = false;
     std::size_t i = 0;
     for (; i + 1 < len; i += 2) {
         ended = ended || (terminated && raw[i] == 0 && raw[i + 1] == 0);
-        out.push_back(ended ? 0 : static_cast<char>(raw[i + 1]));
-        out.push_back(ended ? 0 : static_cast<char>(raw[i]));
+        std::uint16_t unit = static_cast<std::uint16_t>(raw[i] | (raw[i + 1] << 8));
+        if (fold)
+            unit = qorp::foldUnit(unit);
+        out.push_back(ended ? 0 : static_cast<char>(unit >> 8));
+        out.push_back(ended ? 0 : static_cast<char>(unit & 0xFF));
     }
     if (i < len)
         out.push_back(ended ? 0 : static_cast<char>(raw[i]));
@@ -202,7 +197,7 @@ void prefixed(const unsigned char* raw, std::size_t len, std::size_t prefix, boo
         n = room;
     if (isWide) {
         n &= ~std::size_t(1);
-        wide(raw + prefix, n, false, out);
+        wide(raw + prefix, n, false, fold, out);
     } else {
         bytes(raw + prefix, n, fold, out, charset);
     }
@@ -270,10 +265,10 @@ void encodeSegment(const Segment& seg, const unsigned char* raw, std::string& ou
         packedDecimal(raw, len, out);
         break;
     case 8:
-        numericText(raw, len, "{ABCDEFGHI}JKLMNOPQR", out);
+        numericText(raw, len, db::protocol::qorp::NUMERIC_SIGN_ALPHABET, out);
         break;
     case 18:
-        numericText(raw, len, "PQRSTUVWXYpqrstuvwxy", out);
+        numericText(raw, len, db::protocol::qorp::NUMERICSA_SIGN_ALPHABET, out);
         break;
     case 17:
         if (len >= 2)
@@ -287,20 +282,17 @@ void encodeSegment(const Segment& seg, const unsigned char* raw, std::string& ou
     case 11:
         zeroTerminated(raw, len, fold, cs, out);
         break;
-    case 10:
-        prefixed(raw, len, 1, false, fold, cs, out);
-        break;
-    case 40: case 41:
+    case 10: case 40: case 41:
         prefixed(raw, len, len < 256 ? 1 : 2, false, fold, cs, out);
         break;
     case 42: case 43:
-        prefixed(raw, len, len < 256 ? 1 : 2, true, false, 0, out);
+        prefixed(raw, len, len < 256 ? 1 : 2, true, fold, 0, out);
         break;
     case 25: case 45:
-        wide(raw, len, false, out);
+        wide(raw, len, false, fold, out);
         break;
     case 26:
-        wide(raw, len, true, out);
+        wide(raw, len, true, fold, out);
         break;
     default:
         bytes(raw, len, false, out);

@@ -1,0 +1,3 @@
+#include "fieldTestSupport.h"
+
+int qvfields::testRecord::releases = 0;
