@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the release configuration's benchmarks and runs them.
+# Builds the release configuration's benchmarks and runs them: one RESULT line
+# per measurement, then one RATIO line per comparison.  Figures are medians of
+# interleaved rounds of one run (QV_BENCH_ROUNDS, at least 5 for figures worth
+# quoting); no figure fails the run.
 source "$(dirname "$0")/common.sh"
 qv_install_packages
 QV_TARGETS="engine_bench server_bench qvserver W3Btrv7 qvcall_32_3_8" \
   qv_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export LD_LIBRARY_PATH="$QV_ROOT/build/release/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-"$QV_ROOT/build/release/bin/engine_bench" "$@"
+"$QV_ROOT/build/release/bin/engine_bench" "--rounds=${QV_BENCH_ROUNDS:-5}"
 "$QV_ROOT/build/release/bin/server_bench" "$@"

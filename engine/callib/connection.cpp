@@ -18,6 +18,8 @@ const int HELLO_TIMEOUT_MS = 3000;
 // A request may wait on the server for a record lock for the whole
 // lock-wait timeout; the reply is late only after that and this margin.
 const int REPLY_MARGIN_MS = 10000;
+// Frame buffers kept between calls; larger ones are given back.
+const std::size_t KEEP_FRAME = 1u << 20;
 
 }  // namespace
 
@@ -79,10 +81,12 @@ short Connection::open(bool fresh)
     if (short st = wire::sendAll(link, m_out.data(), m_out.size(), HELLO_TIMEOUT_MS))
         return st;
     wire::FrameHeader header;
-    if (short st = wire::readFrame(link, header, m_in, HELLO_TIMEOUT_MS))
+    m_in.reset();
+    if (short st = m_in.read(link, header, QORP_HELLO_REPLY_SIZE, HELLO_TIMEOUT_MS, HELLO_TIMEOUT_MS,
+                             HELLO_TIMEOUT_MS))
         return st;
     wire::HelloReply reply;
-    if (header.kind != QORP_FRAME_HELLO_REPLY || wire::decodeHelloReply(m_in.data(), m_in.size(), reply))
+    if (header.kind != QORP_FRAME_HELLO_REPLY || wire::decodeHelloReply(m_in.body(), m_in.bodySize(), reply))
         return wire::netStatus::NET_BAD_SRB_FORMAT;
     if (reply.status)
         return reply.status;
@@ -96,17 +100,22 @@ short Connection::roundTrip(const wire::Call& call, wire::Reply& reply)
     if (!m_link.isOpen())
         return wire::netStatus::ERROR_QV_NOT_CONNECTED;
     const int timeout = m_hello.lockWaitSeconds * 1000 + REPLY_MARGIN_MS;
+    // The last reply's views are done with: a large one's storage goes back.
+    m_in.trim(KEEP_FRAME);
+    if (m_out.capacity() > KEEP_FRAME)
+        wire::Bytes().swap(m_out);
     wire::encodeCall(m_out, call);
     short st = wire::sendAll(m_link, m_out.data(), m_out.size(), timeout);
     wire::FrameHeader header;
     if (!st)
-        st = wire::readFrame(m_link, header, m_in, timeout);
-    if (!st && (header.kind != QORP_FRAME_CALL_REPLY || wire::decodeReply(m_in.data(), m_in.size(), reply)))
+        st = m_in.read(m_link, header, QORP_MAX_BODY, timeout, timeout);
+    if (!st && (header.kind != QORP_FRAME_CALL_REPLY || wire::decodeReply(m_in.body(), m_in.bodySize(), reply)))
         st = wire::netStatus::NET_BAD_SRB_FORMAT;
     if (st) {
         // A request is never sent twice: after any failure the stream's
         // state is unknown, so the link ends here.
         breakLink();
+        m_in.reset();
     }
     return st;
 }

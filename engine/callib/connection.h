@@ -88,7 +88,7 @@ private:
     wire::Socket m_link;
     wire::HelloReply m_hello;
     wire::Bytes m_out;  // kept: a connection reuses its frame buffers
-    wire::Bytes m_in;
+    wire::FrameReader m_in;
     std::set<ClientKey> m_inTransaction;
     std::set<ClientKey> m_lostTransaction;
     std::map<TableKey, LongLayout> m_longLayouts;

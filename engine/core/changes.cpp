@@ -48,7 +48,7 @@ short Engine::Impl::changeBody(Handle& h, const std::string& record, bool& keyMo
             return st;
         setDupSequence(dup, k.number, 0);
         bool indexed = isIndexed;
-        if (isIndexed && (st = newEntry(c, a, k, record, dup, after, indexed)) != status::SUCCESS)
+        if (isIndexed && (st = newEntry(c, a, k, record, h.rowid, false, dup, after, indexed)) != status::SUCCESS)
             return st;
         if (indexed && (st = insertEntry(c, a, k, after, h.rowid)) != status::SUCCESS)
             return st;
@@ -60,10 +60,11 @@ short Engine::Impl::changeBody(Handle& h, const std::string& record, bool& keyMo
     StmtReset done(*s);
     s->bindInt(1, h.rowid);
     s->bindBlob(2, record);
-    if (dup.empty())
+    const std::string kept = storedSequences(a.meta, h.rowid, dup);
+    if (kept.empty())
         s->bindNull(3);
     else
-        s->bindBlob(3, dup);
+        s->bindBlob(3, kept);
     int rc = s->step();
     return rc == SQLITE_DONE ? status::SUCCESS : statusFromSqlite(rc);
 }

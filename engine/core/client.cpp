@@ -50,11 +50,37 @@ Stmt* Attached::stmt(sqlite3* db, int id, const std::string& sql)
     return s.get();
 }
 
+int Client::run(Control which)
+{
+    static const char* const sql[CONTROLS] = {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT w", "RELEASE w",
+                                              "ROLLBACK TO w"};
+    std::unique_ptr<Stmt>& s = control[which];
+    if (!s) {
+        s.reset(new Stmt);
+        const int rc = s->prepare(db, sql[which]);
+        if (rc != SQLITE_OK) {
+            s.reset();
+            return rc;
+        }
+    }
+    const int rc = s->step();
+    s->reset();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void Client::closeConnection()
+{
+    for (auto& s : control)
+        s.reset();
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
 Client::~Client()
 {
     files.clear();
     if (db)
-        sqlite3_close_v2(db);
+        closeConnection();
 }
 
 Client& Engine::Impl::client(SessionId session, const unsigned char* id)
@@ -99,14 +125,14 @@ short Engine::Impl::beginRead(Client& c)
 {
     if (c.sqlTxn)
         return status::SUCCESS;
-    int rc = execSql(c.db, "BEGIN");
+    int rc = c.run(Client::BEGIN);
     if (rc != SQLITE_OK)
         return statusFromSqlite(rc);
     c.sqlTxn = true;
     c.readScope = !c.userTxn;
     c.serial++;
     c.scopeStart = std::chrono::steady_clock::now();
-    if (c.readScope)
+    if (c.readScope && reaperIdle)
         reaperWake.notify_one();
     return status::SUCCESS;
 }
@@ -116,8 +142,8 @@ void Engine::Impl::endScope(Client& c)
     if (!c.sqlTxn || !c.readScope)
         return;
     resetCursors(c);
-    if (execSql(c.db, "COMMIT") != SQLITE_OK)
-        execSql(c.db, "ROLLBACK");
+    if (c.run(Client::COMMIT) != SQLITE_OK)
+        c.run(Client::ROLLBACK);
     c.sqlTxn = false;
     c.readScope = false;
 }
@@ -148,14 +174,24 @@ void Engine::Impl::endScopesOn(SharedFile* f, Client* except)
 
 bool Engine::Impl::touchedByOtherTxn(SharedFile* f, Client* except)
 {
-    for (auto& e : clients) {
-        Client& c = *e.second;
-        if (&c == except || !c.userTxn || !c.sqlTxn)
+    // Only the clients noted on the file are looked at, not every client.
+    std::set<SharedFile::ClientKey>& users = f->txnUsers();
+    for (auto it = users.begin(); it != users.end();) {
+        auto ci = clients.find(*it);
+        Client* c = ci == clients.end() ? nullptr : ci->second.get();
+        if (c == except) {
+            ++it;
             continue;
-        for (auto& a : c.files)
-            if (a.second->file == f && a.second->touchedSerial == c.serial &&
-                (c.written.count(f) || (except && except->userTxn)))
-                return true;
+        }
+        auto a = c ? c->files.find(f->path()) : std::map<std::string, std::unique_ptr<Attached>>::iterator();
+        if (!c || !c->userTxn || !c->sqlTxn || a == c->files.end() || a->second->file != f ||
+            a->second->touchedSerial != c->serial) {
+            it = users.erase(it);  // that transaction is over
+            continue;
+        }
+        if (c->written.count(f) || (except && except->userTxn))
+            return true;
+        ++it;
     }
     return false;
 }
@@ -201,6 +237,9 @@ short Engine::Impl::openConnection(Client& c, const std::string& nearPath)
         ::unlink(main.c_str());
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+            // Savepoint journals stay in memory: a request's savepoint never
+            // spills to a temporary file (the rollback journal is on disk).
+            execSql(db, "PRAGMA temp_store=MEMORY");
             c.db = db;
             return status::SUCCESS;
         }
@@ -265,7 +304,7 @@ short Engine::Impl::connect(Client& c, Attached& a)
     if (c.sqlTxn && c.written.empty()) {
         // A transaction that has only read may start over with the file attached.
         resetCursors(c);
-        execSql(c.db, "COMMIT");
+        c.run(Client::COMMIT);
         c.sqlTxn = false;
     }
     if (c.sqlTxn)
@@ -346,14 +385,15 @@ void Engine::Impl::release(Client& c, Attached* a)
     if (c.files.empty() && !c.sqlTxn) {
         // The next file may lie elsewhere, and this one's folder may go away:
         // the connection is made again beside the next file.
-        sqlite3_close_v2(c.db);
-        c.db = nullptr;
+        c.closeConnection();
     }
 }
 
 short Engine::Impl::checkMeta(Client& c, Attached& a)
 {
     a.touchedSerial = c.serial;
+    if (c.userTxn)
+        a.file->txnUsers().insert(std::make_pair(c.session, c.id));
     if (a.checkedSerial == c.serial)
         return status::SUCCESS;
     Stmt* v = a.stmt(c.db, -1, "PRAGMA " + a.schema + ".schema_version");

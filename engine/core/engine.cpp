@@ -20,6 +20,10 @@ constexpr std::size_t POSBLK_HANDLE = 4;
 constexpr std::size_t POSBLK_CHECK = 8;
 constexpr std::size_t POSBLK_OWNED = 12;
 
+constexpr auto REAPER_TICK = std::chrono::milliseconds(5);
+constexpr auto REAPER_RETRY = std::chrono::microseconds(500);
+constexpr int REAPER_TRIES = 8;
+
 }  // namespace
 
 Engine::Impl::Impl()
@@ -35,10 +39,25 @@ Engine::Impl::Impl()
             bool scopes = false;
             for (auto& e : clients)
                 scopes = scopes || e.second->readScope;
-            if (scopes)
-                reaperWake.wait_for(lock, std::chrono::milliseconds(5));
-            else
+            if (!scopes) {
+                reaperIdle = true;
                 reaperWake.wait(lock);
+                reaperIdle = false;
+                continue;
+            }
+            // The reaper waits with the lock free and takes it only while no
+            // call holds it, so a run of calls neither waits for it nor has
+            // to wake it; past a few tries it waits its turn.
+            lock.unlock();
+            std::this_thread::sleep_for(REAPER_TICK);
+            int tries = 0;
+            while (!lock.try_lock()) {
+                if (++tries == REAPER_TRIES) {
+                    lock.lock();
+                    break;
+                }
+                std::this_thread::sleep_for(REAPER_RETRY);
+            }
             expireScopes();
         }
     });
@@ -60,7 +79,7 @@ Engine::Engine() : m_impl(new Impl) {}
 Engine::~Engine() = default;
 
 short Engine::call(SessionId session, unsigned short op, void* posblk, void* data, unsigned int* datalen,
-                   void* keybuf, unsigned short keylen, char keynum, const unsigned char* clientId)
+                   void* keybuf, unsigned short keylen, char keynum, const unsigned char* clientId, bool* replied)
 {
     Request r;
     r.session = session;
@@ -72,15 +91,63 @@ short Engine::call(SessionId session, unsigned short op, void* posblk, void* dat
     r.keylen = keylen;
     r.keynum = static_cast<signed char>(keynum);
     r.clientId = clientId;
+    if (replied)
+        *replied = false;
     try {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         if (!m_impl->sessions.count(session))
             return status::FILE_NOT_OPEN;
-        return m_impl->dispatch(r);
+        const short st = m_impl->dispatch(r);
+        if (replied)
+            *replied = r.lengthSet;
+        if ((st == status::RECORD_LOCKED || st == status::FILE_LOCKED) && session != DEFAULT_SESSION)
+            m_impl->noteBlock(r);
+        return st;
     } catch (...) {
         // Memory exhaustion and the like: reported, never thrown to C callers.
         return status::IO_ERROR;
     }
+}
+
+void Engine::Impl::noteBlock(Request& r)
+{
+    // The lock the request waits for is its handle's file: a release there
+    // wakes it.  Requests without a handle retry on a timer.
+    short st;
+    Handle* h = r.posblk ? handleOf(r, st) : nullptr;
+    if (h)
+        blocks[r.session] = Block{h->att->file->path(), h->att->file->releases()};
+    else
+        blocks.erase(r.session);
+}
+
+int Engine::awaitRelease(SessionId session, std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    if (m_impl->waitsInterrupted)
+        return -1;
+    auto it = m_impl->blocks.find(session);
+    if (it == m_impl->blocks.end())
+        return 1;
+    const Impl::Block b = it->second;
+    m_impl->blocks.erase(it);
+    auto f = m_impl->files.find(b.path);
+    if (f == m_impl->files.end())
+        return 0;
+    // The waiter's own open keeps the file (and its condition) alive.
+    SharedFile& file = *f->second;
+    while (file.releases() == b.releases && !m_impl->waitsInterrupted)
+        if (file.released.wait_until(lock, deadline) == std::cv_status::timeout)
+            break;
+    return m_impl->waitsInterrupted ? -1 : 0;
+}
+
+void Engine::interruptWaits()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->waitsInterrupted = true;
+    for (auto& f : m_impl->files)
+        f.second->released.notify_all();
 }
 
 SessionId Engine::openSession()
@@ -96,6 +163,7 @@ void Engine::closeSession(SessionId session)
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (session == DEFAULT_SESSION || !m_impl->sessions.erase(session))
         return;
+    m_impl->blocks.erase(session);
     for (auto it = m_impl->clients.begin(); it != m_impl->clients.end();) {
         Client* c = it->second.get();
         ++it;
@@ -283,10 +351,15 @@ void Engine::Impl::resetClient(Client* c)
     // Abort first: the handles' statements belong to the connection.
     if (c->sqlTxn) {
         resetCursors(*c);
-        execSql(c->db, "ROLLBACK");
+        c->run(Client::ROLLBACK);
     }
+    const bool inTxn = c->userTxn;
     c->sqlTxn = c->readScope = c->userTxn = false;
+    c->lostTxn = 0;
     c->written.clear();
+    if (inTxn)
+        for (auto& f : c->files)
+            f.second->file->noteRelease();
     std::set<std::uint32_t> ids = c->handles;
     for (std::uint32_t id : ids) {
         auto it = handles.find(id);

@@ -13,6 +13,7 @@
 // Thread-safety: every member may be called from any thread at the same time;
 // requests are serialised inside the engine.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,10 +47,21 @@ public:
     ///  keylen   key buffer length
     ///  keynum   key number, or the open / create mode
     ///  clientId 16-byte client identifier, or NULL for the session's default
+    ///  replied  when given: whether the engine wrote a reply length (false:
+    ///           *datalen is as the caller gave it)
     /// Returns the status; never throws.
     short call(SessionId session, unsigned short op, void* posblk, void* data,
                unsigned int* datalen, void* keybuf, unsigned short keylen,
-               char keynum, const unsigned char* clientId);
+               char keynum, const unsigned char* clientId, bool* replied = nullptr);
+
+    /// After a request of `session` was refused with 84 or 85: sleeps until
+    /// the lock it met is released (a record lock of its file, or a
+    /// transaction that used the file), or `deadline`, without holding up
+    /// other requests.  0 to try again, 1 when the lock is not known (retry
+    /// after a short pause), -1 once interruptWaits was called.
+    int awaitRelease(SessionId session, std::chrono::steady_clock::time_point deadline);
+    /// Ends every lock wait for good (the server is stopping).
+    void interruptWaits();
 
     /// Makes a new session (never DEFAULT_SESSION).
     SessionId openSession();

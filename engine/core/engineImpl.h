@@ -53,9 +53,28 @@ struct Attached {
     std::uint64_t checkedSerial = 0;  // transaction serial of the last check
     std::uint64_t touchedSerial = 0;  // transaction serial of the last use
     std::map<int, std::unique_ptr<Stmt>> stmts;  // shared one-shot statements
+    // The next sequence of each duplicate chain written in the SQL
+    // transaction `sequenceSerial` (key number byte + key bytes): while the
+    // transaction lasts no other connection can commit to the file.
+    std::unordered_map<std::string, std::uint64_t> nextSequence;
+    std::uint64_t sequenceSerial = 0;
+    // Layout 2: the highest sequence kept in a dup column, read once in the
+    // SQL transaction `topSerial`.
+    std::uint64_t topSequence = 0;
+    std::uint64_t topSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
-    void dropStatements() { stmts.clear(); }
+    /// The statement `id` when it is prepared already, else NULL.
+    Stmt* cached(int id) const
+    {
+        auto it = stmts.find(id);
+        return it == stmts.end() ? nullptr : it->second.get();
+    }
+    void dropStatements()
+    {
+        stmts.clear();
+        nextSequence.clear();
+    }
 };
 
 struct Client {
@@ -68,12 +87,21 @@ struct Client {
     bool userTxn = false;   // a transaction of the client is open
     bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
     bool readScope = false; // the open SQL transaction only spans reads
+    short lostTxn = 0;      // the status that took back the client's transaction
     std::chrono::steady_clock::time_point scopeStart;
     std::uint64_t serial = 0;  // raised by every BEGIN
     std::set<std::uint32_t> handles;
     std::set<SharedFile*> written;  // files written in the user transaction
     // Destroyed after the connection is closed, which detaches the copies.
     std::unique_ptr<Snapshot> snapshot;
+
+    /// Transaction control on the connection, each statement prepared once.
+    /// The savepoint nests: its rollback and release take the innermost.
+    enum Control { BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, ROLLBACK_TO, CONTROLS };
+    std::array<std::unique_ptr<Stmt>, CONTROLS> control;
+    /// Runs one of them; SQLITE_OK or the SQLite code of the failure.
+    int run(Control which);
+    void closeConnection();
 
     ~Client();
 };
@@ -141,6 +169,7 @@ struct Engine::Impl {
     // calling does not keep other processes from committing.
     std::thread reaper;
     std::condition_variable reaperWake;
+    bool reaperIdle = false;  // waiting for a read scope to begin
     bool stopping = false;
 
     // Committed changes (the replication position); with a file, the count
@@ -150,8 +179,18 @@ struct Engine::Impl {
     std::uint64_t changesKept = 0;
     std::string changeFile;
 
+    // Lock waits of server sessions: the file a refused request waits on and
+    // its release count then; set by the refusal, taken by the wait.
+    struct Block {
+        std::string path;
+        std::uint64_t releases = 0;
+    };
+    std::unordered_map<SessionId, Block> blocks;
+    bool waitsInterrupted = false;
+
     Impl();
     ~Impl();
+    void noteBlock(Request& r);
 
     short dispatch(Request& r);
 
@@ -194,6 +233,8 @@ struct Engine::Impl {
     /// After a write: record `id` becomes current in key `k`, its key image
     /// written to the caller.
     void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id);
+    /// The same for the record just written: `data` and `dup` are its stored form.
+    void settleOn(Request& r, Handle& h, const Key& k, std::int64_t id, std::string data, const std::string& dup);
 
     // the operations
     short opOpen(Request& r);
@@ -231,11 +272,19 @@ struct Engine::Impl {
     bool fileInUse(const std::string& path);
 
     // shared by the operations
-    short runWrite(Client& c, Attached& a, const std::function<short()>& body);
+    /// Runs a write request: in the client's transaction (under a savepoint
+    /// unless `checked`), else in an SQL transaction of its own committed
+    /// before the status returns.
+    short runWrite(Client& c, Attached& a, const std::function<short()>& body, bool checked = false);
+    /// The SQL transaction of the client's transaction was taken back by
+    /// failure `st`: its writes and its commit fail with it from now on.
+    void loseTransaction(Client& c, short st);
     short readRecord(Handle& h, std::int64_t id, std::string& data, std::string& dup);
     short lockFor(Handle& h, std::int64_t id, unsigned bias);
     short currentEntry(Handle& h, const Key& key, std::string& entry);
-    short writeBody(Handle& h, std::string& record, std::int64_t& id);
+    /// Inserts `record` (its auto-increment values filled in): its position
+    /// in `id` and its duplicate sequences (the record's dup column) in `dup`.
+    short writeBody(Handle& h, std::string& record, std::int64_t& id, std::string& dup);
     /// The handle's current record, as long as nobody changed it since this
     /// handle read or wrote it (8 when gone, 80 when changed).
     short readUnchanged(Handle& h, std::string& old, std::string& dup);

@@ -9,6 +9,7 @@
 namespace hvn {
 namespace engine {
 
+
 short writeImage(const FileSpec& spec, const unsigned char* p, std::size_t n, std::string& out)
 {
     if (spec.definition)
@@ -37,8 +38,13 @@ std::string keyPart(const Key& k, const std::string& entry)
     return k.duplicates() ? entry.substr(0, entry.size() - DUPLICATE_SEQUENCE_LENGTH) : entry;
 }
 
-// The next sequence of a duplicate chain: one past its last entry.
-short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
+namespace {
+
+/// Chains a transaction remembers at most; past it they are read again.
+constexpr std::size_t KEPT_SEQUENCES = 1u << 18;
+
+/// One past the last entry of the chain in the file.
+short lastSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
 {
     Stmt* s = keyStmt(c, a, k.number, K_LAST_BELOW);
     if (!s)
@@ -57,6 +63,69 @@ short nextSequence(Client& c, Attached& a, const Key& k, const std::string& pref
     return status::SUCCESS;
 }
 
+// The highest sequence a dup column keeps (layout 2), read once in an SQL
+// transaction: another connection may have raised it before.
+short topSequence(Client& c, Attached& a, std::uint64_t& top)
+{
+    if (a.topSerial != c.serial) {
+        Stmt* s = fileStmt(c, a, S_TOP_SEQUENCE);
+        if (!s)
+            return status::IO_ERROR;
+        StmtReset done(*s);
+        const int rc = s->step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return statusFromSqlite(rc);
+        a.topSequence = rc == SQLITE_ROW ? static_cast<std::uint64_t>(s->intAt(0)) : 0;
+        a.topSerial = c.serial;
+    }
+    top = a.topSequence;
+    return status::SUCCESS;
+}
+
+// Raises the kept highest sequence to `seq`.  A savepoint rolled back may
+// leave the one in memory above the file's: that only costs a search more.
+short keepTopSequence(Client& c, Attached& a, std::uint64_t seq)
+{
+    if (seq <= a.topSequence)
+        return status::SUCCESS;
+    Stmt* s = fileStmt(c, a, S_KEEP_TOP_SEQUENCE);
+    if (!s)
+        return status::IO_ERROR;
+    StmtReset done(*s);
+    s->bindInt(1, static_cast<std::int64_t>(seq));
+    const int rc = s->step();
+    if (rc != SQLITE_DONE)
+        return statusFromSqlite(rc);
+    a.topSequence = seq;
+    return status::SUCCESS;
+}
+
+}  // namespace
+
+// The next sequence of a duplicate chain: one past its last entry, read once
+// in an SQL transaction and counted on from there.  A sequence a rolled-back
+// savepoint used is not used again: a chain only needs rising sequences.
+short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq)
+{
+    if (a.sequenceSerial != c.serial) {
+        a.nextSequence.clear();
+        a.sequenceSerial = c.serial;
+    }
+    std::string chain(1, static_cast<char>(k.number));
+    chain += prefix;
+    auto kept = a.nextSequence.find(chain);
+    if (kept != a.nextSequence.end()) {
+        seq = kept->second++;
+        return status::SUCCESS;
+    }
+    short st = lastSequence(c, a, k, prefix, seq);
+    if (st != status::SUCCESS)
+        return st;
+    if (a.nextSequence.size() >= KEPT_SEQUENCES)
+        a.nextSequence.clear();
+    a.nextSequence.emplace(std::move(chain), seq + 1);
+    return status::SUCCESS;
+}
 
 short insertEntry(Client& c, Attached& a, const Key& k, const std::string& entry, std::int64_t id)
 {
@@ -82,8 +151,8 @@ short deleteEntry(Client& c, Attached& a, const Key& k, const std::string& entry
 }
 
 // The entry of a record in `k` with a new duplicate sequence where needed.
-short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, std::string& dup,
-               std::string& entry, bool& indexed)
+short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, std::int64_t id, bool fresh,
+               std::string& dup, std::string& entry, bool& indexed)
 {
     std::string none;
     indexed = recordEntry(k, record, none, entry);
@@ -91,7 +160,26 @@ short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, 
         return status::SUCCESS;
     const std::string prefix = keyPart(k, entry);
     std::uint64_t seq;
-    short st = nextSequence(c, a, k, prefix, seq);
+    short st;
+    if (a.meta.format < 2) {
+        st = nextSequence(c, a, k, prefix, seq);
+    } else {
+        // The record's id is its sequence wherever that keeps the chain in
+        // write order: a new record's id is above every other record's, so
+        // only a sequence kept in a dup column can be above it.
+        const std::uint64_t own = static_cast<std::uint64_t>(id);
+        std::uint64_t top = 0;
+        seq = own;
+        st = topSequence(c, a, top);
+        if (st == status::SUCCESS && !(fresh && own > top)) {
+            std::uint64_t next;
+            st = lastSequence(c, a, k, prefix, next);
+            if (st == status::SUCCESS && next > own) {
+                seq = next;
+                st = keepTopSequence(c, a, seq);
+            }
+        }
+    }
     if (st != status::SUCCESS)
         return st;
     setDupSequence(dup, k.number, seq);

@@ -27,10 +27,12 @@ short nextSequence(Client& c, Attached& a, const Key& k, const std::string& pref
 short insertEntry(Client& c, Attached& a, const Key& k, const std::string& entry, std::int64_t id);
 short deleteEntry(Client& c, Attached& a, const Key& k, const std::string& entry);
 
-/// The entry of a record in `k` with a new duplicate sequence where needed;
-/// `indexed` false when the key leaves the record out.
-short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, std::string& dup,
-               std::string& entry, bool& indexed);
+/// The entry of record `id` in `k` with a new duplicate sequence where
+/// needed, set in the full dup column `dup`; `indexed` false when the key
+/// leaves the record out.  `fresh`: the record was just inserted (its id is
+/// above every other record's).
+short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, std::int64_t id, bool fresh,
+               std::string& dup, std::string& entry, bool& indexed);
 
 }  // namespace engine
 }  // namespace hvn

@@ -62,7 +62,12 @@ short Engine::Impl::opCreateIndex(Request& r, Handle& h)
             std::string data = all.stringAt(1), dup = all.stringAt(2), entry;
             if (!recordEntry(key, data, std::string(), entry))
                 continue;
-            if (key.duplicates()) {
+            if (key.duplicates() && a.meta.format >= 2) {
+                // Existing records join their chains in physical order: by
+                // their ids, which layout 2 leaves out of the dup column.
+                entry.resize(entry.size() - DUPLICATE_SEQUENCE_LENGTH);
+                appendSequence(entry, static_cast<std::uint64_t>(id));
+            } else if (key.duplicates()) {
                 // Existing records join their chains in physical order.
                 entry.resize(entry.size() - DUPLICATE_SEQUENCE_LENGTH);
                 appendSequence(entry, ++seq);

@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t MAX_POSITION = 0xFFFFFFFFll;  // bookmarks are 4 bytes
 }  // namespace
 
-short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
+short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, std::string& dup)
 {
     Client& c = *h.client;
     Attached& a = *h.att;
@@ -49,16 +49,42 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
         }
         writeAutoIncrement(*seg, top + 1, reinterpret_cast<unsigned char*>(&record[0]) + seg->position);
     }
-    std::string dup;
-    std::vector<std::pair<const Key*, std::string>> entries;
+    // Unique keys are checked before anything is written, so that a
+    // duplicate leaves nothing to take back (the caller needs no savepoint).
     for (const Key& k : a.meta.spec.keys) {
         std::string entry;
-        bool indexed;
-        if ((st = newEntry(c, a, k, record, dup, entry, indexed)) != status::SUCCESS)
-            return st;
-        if (indexed)
-            entries.emplace_back(&k, entry);
+        if (k.duplicates() || !recordEntry(k, record, std::string(), entry))
+            continue;
+        Stmt* has = keyStmt(c, a, k.number, K_HAS);
+        if (!has)
+            return status::IO_ERROR;
+        StmtReset done(*has);
+        has->bindBlob(1, entry.data(), entry.size());
+        const int rc = has->step();
+        if (rc == SQLITE_ROW)
+            return status::DUPLICATE_KEY;
+        if (rc != SQLITE_DONE)
+            return statusFromSqlite(rc);
     }
+    dup.clear();
+    std::vector<std::pair<const Key*, std::string>> entries;
+    // Layout 1 keeps every sequence with the record; layout 2 takes the
+    // record's id as its sequence where it can, so it needs the id first.
+    auto makeEntries = [&](std::int64_t forId) -> short {
+        for (const Key& k : a.meta.spec.keys) {
+            std::string entry;
+            bool indexed;
+            short s = newEntry(c, a, k, record, forId, true, dup, entry, indexed);
+            if (s != status::SUCCESS)
+                return s;
+            if (indexed)
+                entries.emplace_back(&k, entry);
+        }
+        return status::SUCCESS;
+    };
+    const bool layout1 = a.meta.format < 2;
+    if (layout1 && (st = makeEntries(0)) != status::SUCCESS)
+        return st;
     Stmt* ins = fileStmt(c, a, S_INSERT_RECORD);
     if (!ins)
         return status::IO_ERROR;
@@ -77,6 +103,21 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id)
     id = sqlite3_last_insert_rowid(c.db);
     if (id > MAX_POSITION)
         return status::IO_ERROR;
+    if (!layout1) {
+        if ((st = makeEntries(id)) != status::SUCCESS)
+            return st;
+        const std::string kept = storedSequences(a.meta, id, dup);
+        if (!kept.empty()) {
+            Stmt* set = fileStmt(c, a, S_SET_SEQUENCES);
+            if (!set)
+                return status::IO_ERROR;
+            StmtReset done(*set);
+            set->bindInt(1, id);
+            set->bindBlob(2, kept);
+            if (set->step() != SQLITE_DONE)
+                return status::IO_ERROR;
+        }
+    }
     for (auto& e : entries)
         if ((st = insertEntry(c, a, *e.first, e.second, id)) != status::SUCCESS)
             return st;
@@ -93,12 +134,13 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
         (st = requestKey(r, a, true, true, k)) != status::SUCCESS)
         return st;
     std::int64_t id = 0;
+    std::string dup;
     st = runWrite(*h.client, a, [&]() {
         // The keys may have changed since the checks above (another client).
         if (r.keynum >= 0 && !(k = a.meta.spec.key(r.keynum)))
             return status::INVALID_KEYNUM;
-        return writeBody(h, record, id);
-    });
+        return writeBody(h, record, id, dup);
+    }, true);
     if (st != status::SUCCESS)
         return st;
     // Auto-increment values go back when the image went in its stored form
@@ -110,16 +152,22 @@ short Engine::Impl::opInsert(Request& r, Handle& h)
             r.setDataLength(back);
     }
     if (k)
-        settleOn(r, h, *k, id);
+        settleOn(r, h, *k, id, record, dup);
     return status::SUCCESS;
 }
 
 void Engine::Impl::settleOn(Request& r, Handle& h, const Key& k, std::int64_t id)
 {
     // Read back for the sequence of a duplicate entry.
-    std::string data, dup, entry;
-    if (readRecord(h, id, data, dup) != status::SUCCESS)
-        return;
+    std::string data, dup;
+    if (readRecord(h, id, data, dup) == status::SUCCESS)
+        settleOn(r, h, k, id, data, dup);
+}
+
+void Engine::Impl::settleOn(Request& r, Handle& h, const Key& k, std::int64_t id, std::string data,
+                            const std::string& dup)
+{
+    std::string entry;
     h.dropCursor();
     h.recordHash = imageHash(data.data(), data.size());
     data.resize(std::max<std::size_t>(data.size(), h.att->meta.spec.recordLength), '\0');
@@ -159,31 +207,38 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     std::uint16_t inserted = 0;
     short failure = status::SUCCESS;
     std::int64_t last = 0;
+    std::string lastDup;
+    std::vector<std::string> stored(places.size());
     st = runWrite(*h.client, a, [&]() -> short {
         Client& c = *h.client;
-        for (auto& p : places) {
-            std::string record;
-            short s = writeImage(a.meta.spec, r.data + p.first, p.second, record);
-            if (s == status::SUCCESS) {
-                execSql(c.db, "SAVEPOINT x");
-                s = writeBody(h, record, last);
-                if (s != status::SUCCESS)
-                    execSql(c.db, "ROLLBACK TO x");
-                execSql(c.db, "RELEASE x");
-            }
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            std::string& record = stored[i];
+            std::string dup;
+            std::int64_t id = 0;
+            const sqlite3_int64 before = sqlite3_total_changes64(c.db);
+            short s = writeImage(a.meta.spec, r.data + places[i].first, places[i].second, record);
+            if (s == status::SUCCESS)
+                s = writeBody(h, record, id, dup);
             if (s != status::SUCCESS) {
                 failure = s;
-                break;
+                // A record fails before its first write (its unique keys are
+                // checked first), so the ones before it stay; one that failed
+                // half written takes the whole request with it.
+                return sqlite3_total_changes64(c.db) != before ? s : status::SUCCESS;
             }
-            // The stored form goes back only into the record's own place:
-            // a packed image is shorter than what it unpacks to.
-            const std::size_t back = replyLength(a.meta.spec, record.size());
-            if (back <= p.second)
-                std::memcpy(r.data + p.first, record.data(), back);
+            last = id;
+            lastDup.swap(dup);
             ++inserted;
         }
         return status::SUCCESS;
-    });
+    }, true);
+    // The stored forms (auto-increment values filled in) go back only into
+    // each record's own place: a packed image is shorter than what it unpacks to.
+    for (std::size_t i = 0; st == status::SUCCESS && i < inserted; ++i) {
+        const std::size_t back = replyLength(a.meta.spec, stored[i].size());
+        if (back <= places[i].second)
+            std::memcpy(r.data + places[i].first, stored[i].data(), back);
+    }
     if (st != status::SUCCESS)
         inserted = 0;
     else
@@ -191,7 +246,7 @@ short Engine::Impl::opInsertExtended(Request& r, Handle& h)
     r.reply(&inserted, sizeof inserted);
     const Key* k = a.meta.spec.key(r.keynum);
     if (inserted && r.keynum >= 0 && k)
-        settleOn(r, h, *k, last);
+        settleOn(r, h, *k, last, stored[inserted - 1], lastDup);
     return st;
 }
 

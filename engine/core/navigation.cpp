@@ -10,6 +10,9 @@ namespace engine {
 
 Stmt* fileStmt(Client& c, Attached& a, int id)
 {
+    // The SQL text is built only to prepare a statement.
+    if (Stmt* kept = a.cached(id))
+        return kept;
     const std::string& s = a.schema;
     switch (id) {
     case S_GET_RECORD: return a.stmt(c.db, id, "SELECT data, dup FROM " + s + ".rec WHERE id=?1");
@@ -17,14 +20,20 @@ Stmt* fileStmt(Client& c, Attached& a, int id)
     case S_UPDATE_RECORD: return a.stmt(c.db, id, "UPDATE " + s + ".rec SET data=?2, dup=?3 WHERE id=?1");
     case S_DELETE_RECORD: return a.stmt(c.db, id, "DELETE FROM " + s + ".rec WHERE id=?1");
     case S_COUNT_RECORDS: return a.stmt(c.db, id, "SELECT count(*) FROM " + s + ".rec");
+    case S_TOP_SEQUENCE: return a.stmt(c.db, id, "SELECT v FROM " + s + ".meta WHERE k='sequence'");
+    case S_KEEP_TOP_SEQUENCE:
+        return a.stmt(c.db, id, "INSERT OR REPLACE INTO " + s + ".meta VALUES('sequence',?1)");
+    case S_SET_SEQUENCES: return a.stmt(c.db, id, "UPDATE " + s + ".rec SET dup=?2 WHERE id=?1");
     default: return nullptr;
     }
 }
 
 Stmt* keyStmt(Client& c, Attached& a, int key, int which)
 {
-    const std::string t = indexTable(a.schema, key);
     const int id = S_KEY_BASE + 16 * key + which;
+    if (Stmt* kept = a.cached(id))
+        return kept;
+    const std::string t = indexTable(a.schema, key);
     switch (which) {
     case K_INSERT: return a.stmt(c.db, id, "INSERT INTO " + t + "(e,id) VALUES(?1,?2)");
     case K_DELETE: return a.stmt(c.db, id, "DELETE FROM " + t + " WHERE e=?1");
@@ -33,6 +42,7 @@ Stmt* keyStmt(Client& c, Attached& a, int key, int which)
     case K_COUNT: return a.stmt(c.db, id, "SELECT count(*) FROM " + t);
     case K_COUNT_BELOW: return a.stmt(c.db, id, "SELECT count(*) FROM " + t + " WHERE e<?1");
     case K_AT: return a.stmt(c.db, id, "SELECT e, id FROM " + t + " ORDER BY e LIMIT 1 OFFSET ?1");
+    case K_HAS: return a.stmt(c.db, id, "SELECT 1 FROM " + t + " WHERE e=?1");
     default: return nullptr;
     }
 }
@@ -60,6 +70,26 @@ void setDupSequence(std::string& dup, int key, std::uint64_t seq)
         appendSequence(out, seq);
     }
     dup.swap(out);
+}
+
+void completeSequences(const FileMeta& meta, std::int64_t id, std::string& dup)
+{
+    if (meta.format < 2)
+        return;
+    for (const Key& k : meta.spec.keys)
+        if (k.duplicates() && !dupSequence(dup, k.number))
+            setDupSequence(dup, k.number, static_cast<std::uint64_t>(id));
+}
+
+std::string storedSequences(const FileMeta& meta, std::int64_t id, const std::string& dup)
+{
+    if (meta.format < 2)
+        return dup;
+    std::string out;
+    for (std::size_t i = 0; i + 9 <= dup.size(); i += 9)
+        if (dupSequence(dup.substr(i, 9), static_cast<unsigned char>(dup[i])) != static_cast<std::uint64_t>(id))
+            out.append(dup, i, 9);
+    return out;
 }
 
 bool recordEntry(const Key& key, const std::string& record, const std::string& dup, std::string& entry)

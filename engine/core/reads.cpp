@@ -77,6 +77,7 @@ short Engine::Impl::readRecord(Handle& h, std::int64_t id, std::string& data, st
         return statusFromSqlite(rc);
     data = s->stringAt(0);
     dup = s->stringAt(1);
+    completeSequences(h.att->meta, id, dup);
     return status::SUCCESS;
 }
 

@@ -23,6 +23,8 @@ struct Request {
     unsigned short keylen = 0;
     signed char keynum = 0;
     const unsigned char* clientId = nullptr;
+    /// Whether a reply length was written (a server sends only those bytes).
+    mutable bool lengthSet = false;
 
     /// Bytes the caller offers in the data buffer.
     std::size_t dataSize() const { return (data && datalen) ? *datalen : 0; }
@@ -30,6 +32,7 @@ struct Request {
 
     void setDataLength(std::size_t n) const
     {
+        lengthSet = true;
         if (datalen)
             *datalen = static_cast<unsigned int>(n);
     }

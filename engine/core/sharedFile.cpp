@@ -93,6 +93,7 @@ void SharedFile::unlockRecord(std::int64_t id, std::uint32_t owner)
         return;
     m_locks.erase(it);
     setLock(RECORD_LOCKS + id, F_UNLCK);
+    noteRelease();
 }
 
 bool SharedFile::mayChange(std::int64_t id, std::uint32_t owner)

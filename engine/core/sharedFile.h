@@ -8,9 +8,13 @@
 // the file is in use (closing a descriptor would drop SQLite's own locks of
 // this process on the file).
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace hvn {
 namespace engine {
@@ -43,6 +47,23 @@ public:
     std::uint64_t generation() const { return m_generation; }
     void bump() { ++m_generation; }
 
+    /// Lock waits: a request refused for a lock on this file waits here
+    /// (with the engine mutex) until a record lock of the file or a
+    /// transaction that used it ends.
+    std::condition_variable released;
+    std::uint64_t releases() const { return m_releases; }
+    void noteRelease()
+    {
+        ++m_releases;
+        released.notify_all();
+    }
+
+    /// Clients (session, identifier) whose transaction used the file, so
+    /// that a write looks at those only; entries may be stale and are
+    /// checked by the reader.
+    typedef std::pair<std::uint64_t, std::array<unsigned char, 16>> ClientKey;
+    std::set<ClientKey>& txnUsers() { return m_txnUsers; }
+
 private:
     bool setLock(std::int64_t offset, short type);
 
@@ -52,6 +73,8 @@ private:
     bool m_exclusive = false;
     std::unordered_map<std::int64_t, std::uint32_t> m_locks;
     std::uint64_t m_generation = 0;
+    std::uint64_t m_releases = 0;
+    std::set<ClientKey> m_txnUsers;
 };
 
 }  // namespace engine

@@ -47,6 +47,7 @@ public:
         sqlite3_clear_bindings(m_stmt);
     }
     std::int64_t intAt(int c) const { return sqlite3_column_int64(m_stmt, c); }
+    int typeAt(int c) const { return sqlite3_column_type(m_stmt, c); }
     const unsigned char* blobAt(int c) const
     {
         return static_cast<const unsigned char*>(sqlite3_column_blob(m_stmt, c));

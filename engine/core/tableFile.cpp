@@ -110,8 +110,11 @@ short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta)
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
         const std::string k = s.stringAt(0);
-        if (k == "format")
-            format = s.intAt(1) == TABLE_FILE_FORMAT;
+        if (k == "format") {
+            meta.format = static_cast<int>(s.intAt(1));
+            format = s.typeAt(1) == SQLITE_INTEGER && meta.format >= OLDEST_TABLE_FILE_FORMAT &&
+                     meta.format <= TABLE_FILE_FORMAT;
+        }
         else if (k == "spec")
             haveSpec = decodeFileSpec(s.blobAt(1), s.sizeAt(1), meta.spec, true);
         else if (k == "tabledef") {

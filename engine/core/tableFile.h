@@ -1,11 +1,15 @@
 #pragma once
 // The stored form of a table file: one SQLite database at the client's path.
-//   meta(k, v)            'format' 1, 'spec' the file spec,
-//                         'owner' and 'ownerMode' when an owner name is set
+//   meta(k, v)            'format' the layout, 'spec' the file spec,
+//                         'owner' and 'ownerMode' when an owner name is set,
+//                         'sequence' (layout 2) the highest sequence kept in
+//                         a dup column
 //   rec(id, data, dup)    the records; id is the physical position (bookmark),
 //                         dup the sequence numbers of the record's entries in
 //                         keys with duplicates: per such key its number (1 byte)
-//                         and the sequence (8 bytes, big-endian)
+//                         and the sequence (8 bytes, big-endian).  Layout 1
+//                         keeps every such sequence; layout 2 only those that
+//                         differ from the record's id (mostly none)
 //   k<N>(e, id)           one entry per record of key N (keyCodec.h)
 
 #include <sqlite3.h>
@@ -17,13 +21,17 @@
 namespace hvn {
 namespace engine {
 
-constexpr int TABLE_FILE_FORMAT = 1;
+/// The layout new files get; files of OLDEST_TABLE_FILE_FORMAT up to it are
+/// read and written in their own layout, any other is refused.
+constexpr int TABLE_FILE_FORMAT = 2;
+constexpr int OLDEST_TABLE_FILE_FORMAT = 1;
 /// SQLite's page size for every table file; the file spec's page size is
 /// kept for statistics only.
 constexpr int SQLITE_PAGE_SIZE = 4096;
 
 struct FileMeta {
     FileSpec spec;
+    int format = TABLE_FILE_FORMAT;
     bool hasOwner = false;
     std::string owner;
     int ownerMode = 0;  // 0 and 2: no access without it; 1 and 3: read-only without it
@@ -36,7 +44,7 @@ struct FileMeta {
 short createTableFile(const std::string& path, const FileSpec& spec, bool replace);
 
 /// Reads the meta data of the table file attached as `schema`; 2 when it is
-/// not a table file of this engine.
+/// not a table file of this engine or one of a layout it does not know.
 short readMeta(sqlite3* db, const std::string& schema, FileMeta& meta);
 
 /// Writes the owner name (an empty name clears it).

@@ -18,6 +18,7 @@ short Engine::Impl::opBeginTrn(Request& r)
     endScope(*c);
     // The SQL transaction begins with the first request that uses a file.
     c->userTxn = true;
+    c->lostTxn = 0;
     c->written.clear();
     return status::SUCCESS;
 }
@@ -32,26 +33,35 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
         return status::SUCCESS;  // nothing to end
     Client& c = *it->second;
     short st = status::SUCCESS;
+    if (c.lostTxn && commit) {
+        // Taken back already: the commit reports the failure that lost it.
+        st = c.lostTxn;
+        commit = false;
+    }
+    c.lostTxn = 0;
     if (c.sqlTxn) {
         resetCursors(c);
         if (commit) {
             for (SharedFile* f : c.written)
                 endScopesOn(f, &c);
-            int rc = execSql(c.db, "COMMIT");
+            int rc = c.run(Client::COMMIT);
             if (rc != SQLITE_OK) {
                 st = statusFromSqlite(rc);
-                execSql(c.db, "ROLLBACK");
+                c.run(Client::ROLLBACK);
             } else if (!c.written.empty()) {
                 noteCommit();
             }
         } else {
-            execSql(c.db, "ROLLBACK");
+            c.run(Client::ROLLBACK);
         }
     }
     for (SharedFile* f : c.written)
         f->bump();
     c.sqlTxn = c.userTxn = c.readScope = false;
     c.written.clear();
+    // Waiters for the files the transaction used try again.
+    for (auto& f : c.files)
+        f.second->file->noteRelease();
     // Locks taken inside the transaction end with it.
     for (std::uint32_t id : c.handles) {
         auto h = handles.find(id);
@@ -70,7 +80,16 @@ short Engine::Impl::opEndTrn(Request& r, bool commit)
     return st;
 }
 
-short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()>& body)
+void Engine::Impl::loseTransaction(Client& c, short st)
+{
+    resetCursors(c);
+    if (!sqlite3_get_autocommit(c.db))
+        c.run(Client::ROLLBACK);
+    c.sqlTxn = c.readScope = false;
+    c.lostTxn = st;
+}
+
+short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()>& body, bool checked)
 {
     SharedFile* f = a.file;
     // A snapshot's tables are read-only copies for the client.
@@ -81,14 +100,26 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     endScopesOn(f, &c);
     short st;
     if (c.userTxn) {
+        if (c.lostTxn)
+            return c.lostTxn;
         if ((st = enter(c, a)) != status::SUCCESS)
             return st;
-        if (execSql(c.db, "SAVEPOINT w") != SQLITE_OK)
+        // A checked body has made sure that it can fail only before its
+        // first write or through storage: it needs no savepoint.
+        if (!checked && c.run(Client::SAVEPOINT) != SQLITE_OK)
             return status::IO_ERROR;
+        const sqlite3_int64 changed = sqlite3_total_changes64(c.db);
         st = body();
-        if (st != status::SUCCESS)
-            execSql(c.db, "ROLLBACK TO w");
-        execSql(c.db, "RELEASE w");
+        if (st != status::SUCCESS && !checked)
+            c.run(Client::ROLLBACK_TO);
+        if (!checked)
+            c.run(Client::RELEASE);
+        // A failure that SQLite answered by taking back the whole
+        // transaction, or a checked body that failed after writing: the
+        // transaction cannot be kept whole, so none of it is committed.
+        if (st != status::SUCCESS &&
+            (sqlite3_get_autocommit(c.db) || (checked && sqlite3_total_changes64(c.db) != changed)))
+            loseTransaction(c, st);
         c.written.insert(f);
         f->bump();
         return st;
@@ -96,7 +127,7 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     endScope(c);
     if ((st = connect(c, a)) != status::SUCCESS)
         return st;
-    int rc = execSql(c.db, "BEGIN");
+    int rc = c.run(Client::BEGIN);
     if (rc != SQLITE_OK)
         return statusFromSqlite(rc);
     c.sqlTxn = true;
@@ -106,15 +137,15 @@ short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()
     if (st == status::SUCCESS)
         st = body();
     if (st == status::SUCCESS) {
-        rc = execSql(c.db, "COMMIT");
+        rc = c.run(Client::COMMIT);
         if (rc != SQLITE_OK) {
             st = statusFromSqlite(rc);
-            execSql(c.db, "ROLLBACK");
+            c.run(Client::ROLLBACK);
         } else {
             noteCommit();
         }
     } else {
-        execSql(c.db, "ROLLBACK");
+        c.run(Client::ROLLBACK);
     }
     c.sqlTxn = false;
     f->bump();

@@ -22,6 +22,9 @@ enum : short {
 };
 enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
 const unsigned LOCK_RETRY_MS = 20;
+/// Working bytes a connection keeps between calls; a larger reply's are
+/// given back once it is built.
+const std::size_t KEEP_BUFFER = 1u << 20;
 /// Room for the image of the longest key a table may have.
 const std::size_t MAX_KEY = MAX_KEY_LENGTH;
 
@@ -62,9 +65,9 @@ std::string dataText(const wire::Call& c)
 }  // namespace
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                         char serverType)
+                         char serverType, const std::atomic<bool>* stopping)
     : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
-      m_serverType(serverType)
+      m_serverType(serverType), m_stopping(stopping)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -79,8 +82,10 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
     s.data = c.data;
     s.dataSent = c.dataSent;
     s.capacity = c.dataLength;
-    if (mayGrow && (c.flags & QORP_CALL_DATA_GROWS) && replyMayGrow(c.op % 100))
+    if (mayGrow && (c.flags & QORP_CALL_DATA_GROWS) && replyMayGrow(c.op % 100)) {
+        s.grown = s.capacity < QORP_MAX_DATA;
         s.capacity = QORP_MAX_DATA;
+    }
     s.key = c.key;
     s.keySent = c.keySent;
     s.keyLength = c.keyLength;
@@ -104,41 +109,64 @@ short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step
 
 short CallHandler::runOnce(const Step& s)
 {
-    unsigned char* data = m_data.ensure(s.capacity ? s.capacity : 1);
-    if (s.dataSent)
-        std::memcpy(data, s.data, s.dataSent);
-    unsigned char* key = m_key.ensure(s.keyLength ? s.keyLength : 1);
-    if (s.keySent)
-        std::memcpy(key, s.key, s.keySent);
-    if (s.keyLength > s.keySent)
-        std::memset(key + s.keySent, 0, s.keyLength - s.keySent);
+    const std::size_t room = s.capacity ? s.capacity : 1;
+    unsigned char* data = m_data.fill(s.data, s.dataSent, room);
+    unsigned char* key = m_key.fill(s.key, s.keySent, s.keyLength ? s.keyLength : 1);
     m_capacity = s.capacity;
+    m_sent = s.dataSent;
     m_datalen = static_cast<unsigned int>(s.capacity);
-    return m_engine.call(m_session, s.op, m_hasPosblk ? m_posblk : nullptr, s.datalen ? data : nullptr,
-                         s.datalen ? &m_datalen : nullptr, s.keyLength ? key : nullptr,
-                         static_cast<unsigned short>(s.keyLength), static_cast<char>(s.keynum), m_clientId);
+    bool replied = false;
+    const short st = m_engine.call(m_session, s.op, m_hasPosblk ? m_posblk : nullptr, s.datalen ? data : nullptr,
+                                   s.datalen ? &m_datalen : nullptr, s.keyLength ? key : nullptr,
+                                   static_cast<unsigned short>(s.keyLength), static_cast<char>(s.keynum),
+                                   m_clientId, &replied);
+    m_replied = replied && s.datalen;
+    if (m_datalen > m_capacity)
+        m_datalen = static_cast<unsigned int>(m_capacity);
+    m_key.written(s.keyLength);
+    // Room the server added for a growing reply is written only through a
+    // reply length; the caller's own room may have been written in place.
+    m_data.written(m_replied ? m_datalen : (s.grown ? s.dataSent : room));
+    return st;
+}
+
+void CallHandler::setReply(const void* p, std::size_t n)
+{
+    unsigned char* b = m_data.fill(nullptr, 0, n ? n : 1);
+    if (n)
+        std::memcpy(b, p, n);
+    m_data.written(n);
+    m_capacity = n;
+    m_datalen = static_cast<unsigned int>(n);
+    m_replied = true;
 }
 
 short CallHandler::run(const Step& s)
 {
-    // A locked record is tried again until the lock-wait timeout: the core
-    // answers at once, and only this connection waits.
+    // A locked record or file is tried again when its lock is released, up
+    // to the lock-wait timeout; only this connection waits.
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
     for (;;) {
         short st = runOnce(s);
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
-            std::chrono::steady_clock::now() >= deadline)
+            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
+            return st;
+        const int woken = m_engine.awaitRelease(m_session, deadline);
+        if (woken < 0)
             return st;
         std::memcpy(m_posblk, before, sizeof before);
-        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
+        if (woken > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
     }
 }
 
 void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 {
     std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
+    m_replied = false;
+    m_sent = 0;
     m_hasPosblk = (c.flags & QORP_CALL_POSBLK) != 0;
     std::memset(m_posblk, 0, sizeof m_posblk);
     if (m_hasPosblk)
@@ -173,9 +201,11 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         r.flags |= QORP_REPLY_POSBLK;
         r.posblk = m_posblk;
     }
-    if (parts.data && (c.flags & QORP_CALL_DATALEN)) {
+    // Only the bytes the engine wrote go back (its reply length), or the
+    // caller's own bytes it may have changed in place; never the room.
+    if (parts.data && (c.flags & QORP_CALL_DATALEN) && (m_replied || m_sent)) {
         r.flags |= QORP_REPLY_DATALEN;
-        r.dataLength = static_cast<std::uint32_t>(m_datalen < m_capacity ? m_datalen : m_capacity);
+        r.dataLength = static_cast<std::uint32_t>(m_replied ? m_datalen : m_sent);
         r.data = m_data.data();
     }
     if (parts.key && c.keyLength) {
@@ -183,6 +213,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         r.keySent = c.keyLength;
     }
     wire::encodeReply(out, r);
+    m_data.trim(KEEP_BUFFER);
 }
 
 short CallHandler::plain(const wire::Call& c)
@@ -208,13 +239,12 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
         clearPosition();
         // The open reply: the bookmark length, 16 bits, and the layout of
         // the long-value fields the call library fills writes from.
-        m_datalen = 0;
+        std::string reply;
         if (m_capacity >= QORP_OPEN_REPLY) {
-            std::string reply("\x04\x00", QORP_OPEN_REPLY);
+            reply.assign("\x04\x00", QORP_OPEN_REPLY);
             reply += longFieldLayout();
-            std::memcpy(m_data.ensure(reply.size()), reply.data(), reply.size());
-            m_datalen = m_capacity = reply.size();
         }
+        setReply(reply.data(), reply.size());
     }
     return st;
 }
@@ -256,9 +286,7 @@ short CallHandler::version(const wire::Call& c, Parts& parts)
     const unsigned char* versions = m_serverType == 'A' ? VERSIONS_MARIADB : VERSIONS_MYSQL;
     const std::size_t size = sizeof VERSIONS_MYSQL;
     const std::size_t n = c.dataLength < size ? c.dataLength : size;
-    std::memcpy(m_data.ensure(size), versions, n);
-    m_capacity = c.dataLength;
-    m_datalen = static_cast<unsigned int>(n);
+    setReply(versions, n);
     return n < size ? BUFFER_TOO_SMALL : 0;
 }
 
@@ -266,8 +294,8 @@ short CallHandler::directory(const wire::Call& c, Parts& parts)
 {
     // The current database, never a path of the server.
     parts.data = false;
-    unsigned char* key = m_key.ensure(c.keyLength ? c.keyLength : 1);
-    std::memset(key, 0, c.keyLength);
+    unsigned char* key = m_key.fill(nullptr, 0, c.keyLength ? c.keyLength : 1);
+    m_key.written(c.keyLength);
     if (m_database.size() + 1 > c.keyLength)
         return c.keyLength ? BUFFER_TOO_SMALL : 0;
     std::memcpy(key, m_database.data(), m_database.size());
@@ -288,6 +316,7 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
     find.data = nullptr;
     find.dataSent = 0;
     find.capacity = QORP_MAX_DATA;
+    find.grown = true;
     find.datalen = true;
     short st = run(find);
     if (st) {
@@ -338,6 +367,7 @@ short CallHandler::reopen(const wire::Call& c, Parts& parts)
         seek.data = c.data + 3;
         seek.dataSent = saved - 1;
         seek.capacity = QORP_MAX_DATA;
+        seek.grown = true;
         seek.keyLength = MAX_KEY;
         // A record that is gone leaves the table open without a position:
         // the next read reports that.

@@ -6,6 +6,7 @@
 // position block and waits out record locks for the lock-wait timeout.
 // One per connection, used by its thread only.
 
+#include <atomic>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -19,8 +20,9 @@ namespace server {
 
 class CallHandler {
 public:
+    /// `stopping`, when given, ends lock waits once it is true.
     CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                char serverType = 'M');
+                char serverType = 'M', const std::atomic<bool>* stopping = nullptr);
 
     /// Serves one call and builds its reply frame into `out`.
     void serve(const wire::Call& call, wire::Bytes& out);
@@ -34,6 +36,7 @@ private:
         const unsigned char* data = nullptr;
         std::size_t dataSent = 0;
         std::size_t capacity = 0;
+        bool grown = false;  // capacity beyond the caller's room
         const unsigned char* key = nullptr;
         std::size_t keySent = 0;
         std::size_t keyLength = 0;
@@ -50,6 +53,8 @@ private:
     short mappedStep(const wire::Call& c, const std::string& name, Step& s);
     short run(const Step& s);
     short runOnce(const Step& s);
+    /// A reply the server makes itself: n bytes into the data buffer.
+    void setReply(const void* p, std::size_t n);
 
     short plain(const wire::Call& c);
     short open(const wire::Call& c, Parts& parts);
@@ -77,6 +82,7 @@ private:
     const DataFolder& m_folder;
     unsigned m_lockWaitMs;
     char m_serverType;
+    const std::atomic<bool>* m_stopping;
     std::string m_database;  // of the last URI: bare table names are in it
 
     bool m_hasPosblk = false;
@@ -85,6 +91,8 @@ private:
     Buffer m_data;
     std::size_t m_capacity = 0;  // of the last request to the core
     unsigned int m_datalen = 0;
+    std::size_t m_sent = 0;    // data bytes the caller sent
+    bool m_replied = false;    // m_datalen is a reply length
     Buffer m_key;
     std::string m_pathKey;
     std::string m_pathData;

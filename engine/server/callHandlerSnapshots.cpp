@@ -52,13 +52,12 @@ short CallHandler::beginSnapshot(const wire::Call& c, Parts& parts)
     if (short st = m_engine.beginSnapshot(m_session, m_clientId, files, position))
         return st;
     if (withPosition) {
-        unsigned char* reply = m_data.ensure(BINLOG_POS_SIZE);
-        std::memset(reply, 0, BINLOG_POS_SIZE);
+        unsigned char reply[BINLOG_POS_SIZE] = {};
         for (int i = 0; i < 8; ++i)
             reply[i] = static_cast<unsigned char>(position >> (8 * i));
         reply[BINLOG_POS_TYPE] = POSITION_IN_FILE;
         std::memcpy(reply + BINLOG_POS_FILENAME, LOG_FILE_NAME, sizeof LOG_FILE_NAME);
-        m_capacity = m_datalen = BINLOG_POS_SIZE;
+        setReply(reply, sizeof reply);
         parts.data = true;
     }
     return 0;

@@ -72,6 +72,7 @@ short CallHandler::longValues(const wire::Call& c, Parts& parts)
     s.datalen = true;
     s.dataSent = 0;
     s.capacity = QORP_MAX_DATA;
+    s.grown = true;
     return run(s);
 }
 

@@ -1,7 +1,13 @@
 #include "engine/server/dataFolder.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <system_error>
 
 #include "db/protocol/qorp/sharedLayout.h"
@@ -39,6 +45,72 @@ bool DataFolder::prepare(std::string& error) const
         return false;
     }
     return true;
+}
+
+bool DataFolder::lock(std::string& error)
+{
+    const std::string path = m_root + "/qvserver.lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot make the lock file " + path;
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        error = "another qvserver is using the data folder " + m_root;
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) < 0) {
+        // The process id is for the operator only.
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+/// Opens a table file and reads from it: SQLite rolls back a commit that a
+/// crash cut short (a hot journal) on the first read.
+void settle(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
+}  // namespace
+
+unsigned DataFolder::removeLeftovers() const
+{
+    std::error_code ec;
+    std::vector<fs::path> folders{fs::path(m_root), fs::path(workFolder())};
+    for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && validName(it->path().filename().string()))
+            folders.push_back(it->path());
+    std::vector<fs::path> doomed;
+    for (const fs::path& folder : folders) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::size_t j = name.rfind("-journal");
+            if (j != std::string::npos && j + 8 == name.size() && validName(name.substr(0, j)))
+                settle((folder / name.substr(0, j)).string());
+            if (startsWith(name, "qvsnapshot-") || startsWith(name, ".qvengine-"))
+                doomed.push_back(it->path());
+        }
+        ec.clear();
+    }
+    unsigned removed = 0;
+    for (const fs::path& p : doomed)
+        if (fs::remove_all(p, ec) > 0 && !ec)
+            ++removed;
+    return removed;
 }
 
 bool DataFolder::validName(const std::string& name)

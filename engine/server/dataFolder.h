@@ -19,6 +19,20 @@ public:
     /// Creates the root when missing; false when that fails.
     bool prepare(std::string& error) const;
 
+    /// Takes the folder for this process: a lock file in it, held until the
+    /// process ends.  False with a message when another server holds it.
+    bool lock(std::string& error);
+
+    /// The folder the server's own temporary files live in (snapshot
+    /// copies), inside the data folder.
+    std::string workFolder() const { return m_root + "/.qvwork"; }
+
+    /// Removes what a server that ended abruptly left: snapshot copies and
+    /// the engine's side files.  Tables whose commit was cut short are
+    /// rolled back first, while the side files that decide it still exist.
+    /// Returns how many were removed.
+    unsigned removeLeftovers() const;
+
     /// The file of a table named by a `qorp://` URI, or by a bare table name
     /// within `database`.  `database` becomes the URI's database once it is
     /// found to exist.  0, or 172
@@ -38,6 +52,7 @@ public:
 
 private:
     std::string m_root;
+    int m_lockFd = -1;
 };
 
 }  // namespace server

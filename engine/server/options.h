@@ -1,12 +1,9 @@
 #pragma once
-// The command line of the server:
-//   qvserver --data DIR [--port N] [--bind ADDR] [--user NAME
-//            [--password-file FILE]] [--lock-wait-timeout SECONDS]
-//            [--server-type M|A]
-// The server type is the database server the version reply names: 'M' a
-// MySQL 5.7, 'A' a MariaDB 10.1 (clients take their time formats from it).
-// The password is read from a file so that it never shows in a process
-// list; it is never printed.
+// The command line of the server (`qvserver --help` lists every option with
+// its default).  The server type is the database server the version reply
+// names: 'M' a MySQL 5.7, 'A' a MariaDB 10.1 (clients take their time
+// formats from it).  The password is read from a file so that it never
+// shows in a process list; it is never printed.
 
 #include <string>
 
@@ -22,10 +19,21 @@ struct Options {
     std::string passwordFile;
     unsigned lockWaitSeconds = 50;
     char serverType = 'M';
+    unsigned maxConnections = 1000;
+    unsigned loginTimeoutSeconds = 10;
+    unsigned idleTimeoutSeconds = 0;   // 0: an idle connection stays
+    unsigned frameTimeoutSeconds = 10; // for the rest of a frame begun
+    bool allowRemoteWithoutLogin = false;
+    bool help = false;
+    bool version = false;
 };
 
 /// Parses argv; false with a message for the user on a bad command line.
+/// `--help` and `--version` only set their flags.
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+
+/// The usage text: every option and its default.
+std::string usage();
 
 }  // namespace server
 }  // namespace engine

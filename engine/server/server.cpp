@@ -1,12 +1,29 @@
 #include "engine/server/server.h"
 
+#include <errno.h>
+
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "engine/server/log.h"
+#include "engine/wire/netStatus.h"
+
 namespace hvn {
 namespace engine {
 namespace server {
 
 namespace {
 const int ACCEPT_POLL_MS = 100;
+// Out of descriptors: the pending connection stays queued, so waiting on the
+// listener would return at once.
+const auto ACCEPT_BACKOFF = std::chrono::milliseconds(100);
+
+bool outOfResources(int err)
+{
+    return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
 }
+}  // namespace
 
 Server::~Server()
 {
@@ -20,24 +37,55 @@ int Server::listen(const std::string& addr, unsigned short port)
 
 void Server::run(const std::atomic<bool>& stop)
 {
+    bool starved = false;
     while (!stop.load()) {
         wire::Socket link;
-        if (wire::acceptFrom(m_listener, link, ACCEPT_POLL_MS)) {
-            std::unique_ptr<Live> live(new Live);
-            live->link = std::move(link);
-            Live* l = live.get();
-            const std::uint32_t id = m_nextId++;
-            const ServerContext ctx = m_ctx;
-            l->thread = std::thread([ctx, l, id] {
-                runSession(ctx, l->link, id);
-                l->done.store(true);
-            });
-            m_live.push_back(std::move(live));
+        std::string peer;
+        const int rc = wire::acceptFrom(m_listener, link, ACCEPT_POLL_MS, &peer);
+        if (rc == 0) {
+            starved = false;
+            accepted(link, peer);
+        } else if (rc > 0) {
+            if (!starved)
+                logLine(LogLevel::Error, 0, std::string(),
+                        std::string("cannot accept connections: ") + std::strerror(rc) + " (backing off)");
+            starved = outOfResources(rc) || starved;
+            std::this_thread::sleep_for(ACCEPT_BACKOFF);
         }
         reap(false);
     }
     m_listener.close();
+    // Lock waiters answer now; their transactions roll back as their
+    // sessions close.
+    m_ctx.engine.interruptWaits();
     reap(true);
+}
+
+void Server::accepted(wire::Socket& link, const std::string& peer)
+{
+    reap(false);
+    const std::uint32_t id = m_nextId++;
+    if (m_live.size() >= m_maxConnections) {
+        logLine(LogLevel::Warning, id, peer, "refused: " + std::to_string(m_maxConnections) +
+                                                 " connections are served already (--max-connections)");
+        refuseConnection(link, wire::netStatus::ERROR_QV_CONNECTION_FAILURE);
+        return;
+    }
+    std::unique_ptr<Live> live(new Live);
+    live->link = std::move(link);
+    Live* l = live.get();
+    const ServerContext ctx = m_ctx;
+    try {
+        l->thread = std::thread([ctx, l, id, peer] {
+            runSession(ctx, l->link, id, peer);
+            l->done.store(true);
+        });
+    } catch (const std::system_error& e) {
+        logLine(LogLevel::Error, id, peer, std::string("refused: no thread for the connection: ") + e.what());
+        refuseConnection(l->link, wire::netStatus::ERROR_QV_CONNECTION_FAILURE);
+        return;
+    }
+    m_live.push_back(std::move(live));
 }
 
 void Server::reap(bool all)

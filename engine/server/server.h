@@ -1,7 +1,9 @@
 #pragma once
 // The listener of the server: accepts connections and runs each in a thread
-// of its own until `stop` is set; then ends every connection and waits for
-// their threads.
+// of its own, at most `maxConnections` at once (more are answered with a
+// refusal and closed), until `stop` is set; then ends every connection and
+// waits for their threads.  Out of descriptors, it backs off instead of
+// spinning.
 
 #include <atomic>
 #include <list>
@@ -18,7 +20,7 @@ namespace server {
 
 class Server {
 public:
-    explicit Server(const ServerContext& ctx) : m_ctx(ctx) {}
+    Server(const ServerContext& ctx, unsigned maxConnections) : m_ctx(ctx), m_maxConnections(maxConnections) {}
     ~Server();
 
     /// Binds the listener; 0 or an errno value.  `port` 0 takes a free one.
@@ -35,9 +37,11 @@ private:
         std::atomic<bool> done{false};
     };
 
+    void accepted(wire::Socket& link, const std::string& peer);
     void reap(bool all);
 
     ServerContext m_ctx;
+    unsigned m_maxConnections;
     wire::Socket m_listener;
     unsigned short m_port = 0;
     std::uint32_t m_nextId = 1;

@@ -1,11 +1,13 @@
 #include "engine/server/session.h"
 
-#include <cstdio>
+#include <chrono>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/server/callHandler.h"
+#include "engine/server/log.h"
 #include "engine/wire/netStatus.h"
 
 namespace hvn {
@@ -16,89 +18,127 @@ using namespace hvn::db::layout;
 
 namespace {
 
-const int HELLO_TIMEOUT_MS = 10000;
+const int REPLY_SEND_TIMEOUT_MS = 10000;
 // Isolation the engine core gives a transaction (SRV_ISO_SERIALIZABLE).
 const std::uint16_t ISOLATION = 3;
+// A login is a hello and nothing larger.
+const std::size_t MAX_HELLO = QORP_HELLO_SIZE + 2 * QORP_MAX_NAME;
+// Frame buffers a connection keeps between calls; larger ones go back.
+const std::size_t KEEP_FRAME = 1u << 20;
 
-/// A name from a client as it may appear in the log: control bytes become
-/// '?', so that no client writes a log line of its own.
-std::string loggable(const std::string& name)
+/// The address of "host:port" (or "[v6]:port"), for counting failed logins.
+std::string addressOf(const std::string& peer)
 {
-    std::string out = name;
-    for (char& ch : out) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f)
-            ch = '?';
-    }
-    return out;
+    const std::size_t colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
 }
 
-bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, wire::Bytes& in,
-           wire::Bytes& out)
+bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer,
+           wire::FrameReader& in, wire::Bytes& out)
 {
     wire::FrameHeader header;
-    if (wire::readFrame(link, header, in, HELLO_TIMEOUT_MS))
+    const int timeout = static_cast<int>(ctx.loginTimeoutMs);
+    // The whole login within the timeout.
+    short st = in.read(link, header, MAX_HELLO, timeout, timeout, timeout);
+    if (st) {
+        if (st == wire::netStatus::ERROR_QV_NET_TOO_BIGDATA || st == wire::netStatus::NET_BAD_SRB_FORMAT)
+            logLine(LogLevel::Warning, connectionId, peer, "bad login frame: connection closed");
+        else if (st == wire::netStatus::ERROR_QV_NET_TIMEOUT)
+            logLine(LogLevel::Warning, connectionId, peer, "no login within the login timeout: connection closed");
         return false;
+    }
     wire::Hello hello;
     wire::HelloReply reply;
     reply.connectionId = connectionId;
     reply.isolation = ISOLATION;
     reply.lockWaitSeconds = static_cast<std::uint16_t>(ctx.lockWaitSeconds);
-    if (header.kind != QORP_FRAME_HELLO || wire::decodeHello(in.data(), in.size(), hello)) {
+    if (header.kind != QORP_FRAME_HELLO || wire::decodeHello(in.body(), in.bodySize(), hello)) {
         reply.status = wire::netStatus::NET_BAD_SRB_FORMAT;
     } else if (!ctx.credentials.accepts(hello.user, hello.password)) {
         reply.status = wire::netStatus::STATUS_AUTH_DENIED;
+        bool logIt = true;
+        std::chrono::milliseconds delay(0);
+        if (ctx.loginGuard)
+            delay = ctx.loginGuard->refused(addressOf(peer), logIt);
         // The user name only: a password is never written anywhere.
-        std::fprintf(stderr, "qvserver: connection %u: login of user \"%s\" refused\n",
-                     static_cast<unsigned>(connectionId), loggable(hello.user).c_str());
+        if (logIt)
+            logLine(LogLevel::Warning, connectionId, peer,
+                    "login of user \"" + loggable(hello.user) + "\" refused (later failures from this address "
+                                                                "are slowed and not logged for a minute)");
+        std::this_thread::sleep_for(delay);
+    } else if (ctx.loginGuard) {
+        ctx.loginGuard->accepted(addressOf(peer));
     }
+    hello.password.assign(hello.password.size(), '\0');
     wire::encodeHelloReply(out, reply);
-    return wire::sendAll(link, out.data(), out.size(), HELLO_TIMEOUT_MS) == 0 && reply.status == 0;
+    return wire::sendAll(link, out.data(), out.size(), REPLY_SEND_TIMEOUT_MS) == 0 && reply.status == 0;
 }
 
-void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, wire::Bytes& in,
-                wire::Bytes& out)
+void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, std::uint32_t connectionId,
+                const std::string& peer, wire::FrameReader& in, wire::Bytes& out)
 {
-    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType);
+    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping);
+    const int idle = static_cast<int>(ctx.idleTimeoutMs);
+    int part = static_cast<int>(ctx.frameTimeoutMs);
+    if (idle > 0 && idle < part)
+        part = idle;
     for (;;) {
         wire::FrameHeader header;
-        short st = wire::readFrame(link, header, in, -1);
+        short st = in.read(link, header, QORP_MAX_BODY, idle, part);
         if (st == wire::netStatus::ERROR_QV_NET_TOO_BIGDATA || st == wire::netStatus::NET_BAD_SRB_FORMAT) {
             // The body cannot be skipped: answer, then end the connection.
             wire::encodeStatusReply(out, st);
-            wire::sendAll(link, out.data(), out.size(), HELLO_TIMEOUT_MS);
+            wire::sendAll(link, out.data(), out.size(), REPLY_SEND_TIMEOUT_MS);
+            logLine(LogLevel::Warning, connectionId, peer, "bad frame header: connection closed");
             return;
         }
+        if (st == wire::netStatus::ERROR_QV_NET_TIMEOUT)
+            logLine(LogLevel::Info, connectionId, peer, "idle or half-sent request timed out: connection closed");
         if (st)
             return;
         wire::Call call;
         if (header.kind != QORP_FRAME_CALL)
             wire::encodeStatusReply(out, wire::netStatus::NET_BAD_SRB_FORMAT);
-        else if (short bad = wire::decodeCall(in.data(), in.size(), call))
+        else if (short bad = wire::decodeCall(in.body(), in.bodySize(), call))
             wire::encodeStatusReply(out, bad);
         else
             handler.serve(call, out);
         if (wire::sendAll(link, out.data(), out.size(), -1))
             return;
+        in.trim(KEEP_FRAME);
+        if (out.capacity() > KEEP_FRAME)
+            wire::Bytes().swap(out);
     }
 }
 
 }  // namespace
 
-void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId)
+void refuseConnection(wire::Socket& link, short status)
+{
+    wire::HelloReply reply;
+    reply.status = status;
+    wire::Bytes out;
+    wire::encodeHelloReply(out, reply);
+    wire::sendAll(link, out.data(), out.size(), 0);
+}
+
+void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer)
 {
     SessionId session = 0;
+    logLine(LogLevel::Info, connectionId, peer, "connected");
     try {
-        wire::Bytes in, out;
-        if (!login(ctx, link, connectionId, in, out))
-            return;
-        session = ctx.engine.openSession();
-        serveCalls(ctx, link, session, in, out);
+        wire::FrameReader in;
+        wire::Bytes out;
+        if (login(ctx, link, connectionId, peer, in, out)) {
+            session = ctx.engine.openSession();
+            serveCalls(ctx, link, session, connectionId, peer, in, out);
+        }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qvserver: connection %u ended: %s\n", static_cast<unsigned>(connectionId), e.what());
+        logLine(LogLevel::Error, connectionId, peer, std::string("connection ended: ") + e.what());
     }
     if (session)
         ctx.engine.closeSession(session);
+    logLine(LogLevel::Info, connectionId, peer, "disconnected");
 }
 
 }  // namespace server

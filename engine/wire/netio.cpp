@@ -68,6 +68,7 @@ Socket& Socket::operator=(Socket&& o) noexcept
     if (this != &o) {
         close();
         m_fd = o.m_fd;
+        m_recvTimeoutMs = o.m_recvTimeoutMs;
         o.m_fd = -1;
     }
     return *this;
@@ -78,6 +79,20 @@ void Socket::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_recvTimeoutMs = 0;
+}
+
+void Socket::setReceiveTimeout(int ms)
+{
+    if (ms < 0)
+        ms = 0;
+    if (m_fd < 0 || ms == m_recvTimeoutMs)
+        return;
+    timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0)
+        m_recvTimeoutMs = ms;
 }
 
 void Socket::shutdownBoth()
@@ -163,7 +178,7 @@ int listenOn(const std::string& addr, unsigned short port, Socket& out, unsigned
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     if (::getaddrinfo(addr.c_str(), service.c_str(), &hints, &list) != 0)
@@ -178,7 +193,7 @@ int listenOn(const std::string& addr, unsigned short port, Socket& out, unsigned
         int one = 1;
         // A restarted server takes its port back while old connections linger.
         ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(s.fd(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.fd(), 64) != 0) {
+        if (::bind(s.fd(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.fd(), 512) != 0) {
             err = errno;
             continue;
         }
@@ -195,16 +210,26 @@ int listenOn(const std::string& addr, unsigned short port, Socket& out, unsigned
     return err;
 }
 
-bool acceptFrom(Socket& listener, Socket& out, int timeoutMs)
+int acceptFrom(Socket& listener, Socket& out, int timeoutMs, std::string* peer)
 {
     if (waitFor(listener.fd(), POLLIN, timeoutMs))
-        return false;
-    int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        return -1;
+    sockaddr_storage ss;
+    socklen_t len = sizeof ss;
+    int fd = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
     if (fd < 0)
-        return false;
+        return (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) ? -1 : errno;
     tuneConnection(fd);
     out = Socket(fd);
-    return true;
+    if (peer) {
+        char host[NI_MAXHOST], port[NI_MAXSERV];
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, port, sizeof port,
+                          NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+            *peer = std::string(ss.ss_family == AF_INET6 ? "[" : "") + host + (ss.ss_family == AF_INET6 ? "]:" : ":") + port;
+        else
+            peer->clear();
+    }
+    return 0;
 }
 
 short sendAll(Socket& s, const unsigned char* p, std::size_t n, int timeoutMs)
@@ -264,6 +289,104 @@ short readFrame(Socket& s, FrameHeader& header, Bytes& body, int timeoutMs)
         return st;
     body.resize(header.bodyLength);
     return header.bodyLength ? recvAll(s, body.data(), body.size(), timeoutMs) : 0;
+}
+
+bool isLoopback(const std::string& bind)
+{
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(bind.c_str(), nullptr, &hints, &list) != 0)
+        return false;
+    bool all = list != nullptr;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            const unsigned char* ip =
+                reinterpret_cast<const unsigned char*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+            all = all && ip[0] == 127;
+        } else if (a->ai_family == AF_INET6) {
+            all = all && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+        } else {
+            all = false;
+        }
+    }
+    ::freeaddrinfo(list);
+    return all;
+}
+
+
+namespace {
+// A reader starts this small (a login fits) and at least doubles.
+const std::size_t READER_START = 4096;
+}
+
+short FrameReader::read(Socket& s, FrameHeader& header, std::size_t maxBody, int idleMs, int partMs, int totalMs)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(totalMs > 0 ? totalMs : 0);
+    using hvn::db::layout::QORP_HEADER_SIZE;
+    if (!s.isOpen())
+        return netStatus::ERROR_QV_NOT_CONNECTED;
+    if (m_start) {
+        // The frame read last is done with: what follows moves to the front.
+        std::memmove(m_buf.data(), m_buf.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+    }
+    for (;;) {
+        std::size_t need = QORP_HEADER_SIZE;
+        if (m_end >= QORP_HEADER_SIZE) {
+            if (short st = getHeader(m_buf.data(), header))
+                return st;
+            if (header.bodyLength > maxBody)
+                return netStatus::ERROR_QV_NET_TOO_BIGDATA;
+            need += header.bodyLength;
+            if (m_end >= need) {
+                m_body = QORP_HEADER_SIZE;
+                m_bodySize = header.bodyLength;
+                m_start = need;
+                return 0;
+            }
+        }
+        if (m_buf.size() < need) {
+            // Grown only when full: at most twice what arrived.
+            std::size_t grow = m_buf.size() < READER_START ? READER_START : m_buf.size() * 2;
+            if (m_end == m_buf.size() || m_buf.empty())
+                m_buf.resize(grow < need ? grow : need);
+        }
+        int wait = m_end ? partMs : idleMs;
+        if (totalMs > 0) {
+            const int left = remaining(true, end);
+            if (left <= 0)
+                return netStatus::ERROR_QV_NET_TIMEOUT;
+            if (wait <= 0 || left < wait)
+                wait = left;
+        }
+        s.setReceiveTimeout(wait);
+        ssize_t r = ::recv(s.fd(), m_buf.data() + m_end, m_buf.size() - m_end, 0);
+        if (r > 0) {
+            m_end += static_cast<std::size_t>(r);
+        } else if (r == 0) {
+            return netStatus::ERROR_QV_NET_REMOTE_DISCONNECT;
+        } else if (errno != EINTR) {
+            return statusOfSocketError(errno);
+        }
+    }
+}
+
+void FrameReader::trim(std::size_t keep)
+{
+    if (m_buf.size() > keep && m_start == m_end) {
+        Bytes().swap(m_buf);
+        m_start = m_end = m_body = m_bodySize = 0;
+    }
+}
+
+void FrameReader::reset()
+{
+    m_start = m_end = m_body = m_bodySize = 0;
 }
 
 }  // namespace wire

@@ -114,3 +114,32 @@ TEST(EngineDurability, ReadsOfOneProcessDoNotKeepAnotherFromCommitting)
     ASSERT_EQ(t.call(13, 0), 0);
     EXPECT_EQ(t.u32(), 777u) << "and the next read sees it";
 }
+
+TEST(EngineDurability, AStorageFailureInsideATransactionLetsNoneOfItBeCommitted)
+{
+    BTRCALLID_PTR fn = entry();
+    ASSERT_NE(fn, nullptr);
+    TempDir dir;
+    const std::string a = dir.file("a.dat");
+    ASSERT_EQ(createFile(fn, a, std::move(Spec(2000).key({{1, 4, 0, 14}}))), 0);
+    int output;
+    const pid_t pid = spawnChild("full", a, output);
+    ASSERT_GT(pid, 0);
+    char line[64] = {};
+    const ssize_t n = ::read(output, line, sizeof line - 1);
+    ::close(output);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(n, 0);
+    int failed = 0, after = 0, commit = 0;
+    ASSERT_EQ(std::sscanf(line, "%d %d %d", &failed, &after, &commit), 3) << line;
+    EXPECT_NE(failed, 0) << "the file limit was reached";
+    EXPECT_NE(after, 0) << "a write after the failure is refused, not committed on its own";
+    EXPECT_NE(commit, 0) << "the commit reports the failure";
+    Table t(fn);
+    ASSERT_EQ(t.open(a), 0);
+    EXPECT_EQ(t.call(33, 0), 9) << "no record of the transaction is in the file";
+    t.close();
+}

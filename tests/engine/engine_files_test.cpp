@@ -1,6 +1,9 @@
 // File-level requests through BTRCALLID: create modes, drop, rename, swap,
 // open modes, owner names, transactions across files, locks between clients,
-// position block checks and the requests a local engine refuses.
+// position block checks, the requests a local engine refuses, and the
+// layouts of table files.
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -433,4 +436,142 @@ TEST_F(EngineFiles, SchemaStoreFileAndItsVersionProbe)
     EXPECT_EQ(fn(12, store.posblk, small.data(), &smallLen, store.key.data(), 255, 0, c1.bytes), 22);
     EXPECT_EQ(smallLen, 400u);
     EXPECT_TRUE(std::equal(small.begin(), small.end(), image.begin()));
+}
+
+namespace {
+
+// The layout version a table file records.
+int layoutOf(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int v = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k='format'", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        v = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return v;
+}
+
+// A file of the first layout: key 0 an integer at 1 (unique), key 1 a string
+// of 20 at 5 (duplicates, modifiable); records 10 "b", 20 "a" moved to "b",
+// 40 "c", 50 "b" (30 "b" deleted).  The fixture is copied, never opened.
+class EngineLayouts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn = entry();
+        ASSERT_NE(fn, nullptr);
+        path = dir.file("old.dat");
+        fs::copy_file(fs::path(std::getenv("QV_TEST_SOURCE_DIR")) / "tests/engine/fixtures/format1.dat", path);
+    }
+    static std::vector<unsigned char> row(std::int32_t id, const char* name)
+    {
+        std::vector<unsigned char> r(32, 0);
+        std::memcpy(r.data(), &id, 4);
+        std::memcpy(r.data() + 4, name, std::strlen(name));
+        return r;
+    }
+    static std::vector<int> walk(Table& t, unsigned short first, unsigned short next, char key)
+    {
+        std::vector<int> ids;
+        for (short st = t.call(first, key); st == 0; st = t.call(next, key))
+            ids.push_back(static_cast<int>(t.u32(0)));
+        return ids;
+    }
+
+    TempDir dir;
+    BTRCALLID_PTR fn = nullptr;
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(EngineLayouts, AFileOfTheFirstLayoutIsReadAndWrittenInItsOwnLayout)
+{
+    ASSERT_EQ(layoutOf(path), 1);
+    {
+        Table t(fn);
+        ASSERT_EQ(t.open(path), 0);
+        EXPECT_EQ(walk(t, 12, 6, 1), (std::vector<int>{10, 50, 20, 40}));
+        EXPECT_EQ(walk(t, 33, 24, 0), (std::vector<int>{10, 20, 40, 50}));
+        ASSERT_EQ(t.insert(row(60, "b")), 0);
+        ASSERT_EQ(t.seek(5, 0, le(40, 4)), 0);
+        ASSERT_EQ(t.update(row(40, "b")), 0);
+        ASSERT_EQ(t.seek(5, 0, le(10, 4)), 0);
+        ASSERT_EQ(t.call(4, 0), 0);
+        ASSERT_EQ(t.call(19, 0), 0);
+        ASSERT_EQ(t.insert(row(70, "b")), 0);
+        ASSERT_EQ(t.call(20, 0), 0);
+        t.close();
+    }
+    EXPECT_EQ(layoutOf(path), 1) << "the file keeps the layout older engines read";
+    Table t(fn);
+    ASSERT_EQ(t.open(path), 0);
+    EXPECT_EQ(walk(t, 12, 6, 1), (std::vector<int>{50, 20, 60, 40, 70}));
+    EXPECT_EQ(walk(t, 13, 7, 1), (std::vector<int>{70, 40, 60, 20, 50}));
+    t.close();
+    EXPECT_EQ(layoutOf(dir.file("new.dat")), -1);
+    ASSERT_EQ(createFile(fn, dir.file("new.dat"), std::move(Spec(32).key({{1, 4, 0, 1}}))), 0);
+    EXPECT_EQ(layoutOf(dir.file("new.dat")), 2);
+}
+
+TEST_F(EngineLayouts, AFileOfAnUnknownLayoutIsRefused)
+{
+    const char* const layouts[] = {"3", "0", "-1", "'2'", "NULL"};
+    for (const char* layout : layouts) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE meta SET v=") + layout + " WHERE k='format'";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Table t(fn);
+        EXPECT_EQ(t.open(path), 2) << "layout " << layout;
+    }
+}
+
+TEST(EngineLayout2, ChainsKeepWriteOrderWhenSequencesLeaveTheRecordIds)
+{
+    BTRCALLID_PTR fn = entry();
+    ASSERT_NE(fn, nullptr);
+    TempDir dir;
+    const std::string path = dir.file("chains.dat");
+    ASSERT_EQ(createFile(fn, path, std::move(Spec(8).key({{1, 4, 0, 1}}).key({{5, 4, 0x0003, 1}}))), 0);
+    ClientId ca(1), cb(2);
+    Table a(fn, &ca), b(fn, &cb);
+    ASSERT_EQ(a.open(path), 0);
+    ASSERT_EQ(b.open(path), 0);
+    auto row = [](std::uint32_t id, std::uint32_t group) {
+        auto r = le(id, 4), g = le(group, 4);
+        r.insert(r.end(), g.begin(), g.end());
+        return r;
+    };
+    // (table, id, group): an insert, or with `move` an update of record id
+    struct Step {
+        Table* t;
+        std::uint32_t id, group;
+        bool move;
+    } steps[] = {
+        {&a, 10, 1, false}, {&a, 20, 2, false}, {&a, 30, 1, false}, {&a, 40, 2, false},
+        {&b, 45, 3, false},  // b has read the file's sequences before a moves records
+        {&a, 10, 3, true},   // behind 45: its sequence is the id the next record gets
+        {&b, 50, 3, false},  // the next record goes behind it all the same
+        {&a, 30, 2, true},  {&b, 60, 1, false}, {&a, 20, 1, true}, {&b, 70, 2, false},
+    };
+    for (const Step& s : steps) {
+        if (s.move) {
+            ASSERT_EQ(s.t->seek(5, 0, le(s.id, 4)), 0);
+            ASSERT_EQ(s.t->update(row(s.id, s.group)), 0) << s.id;
+        } else {
+            ASSERT_EQ(s.t->insert(row(s.id, s.group)), 0) << s.id;
+        }
+    }
+    std::vector<std::uint32_t> order;
+    for (short st = b.call(12, 1); st == 0; st = b.call(6, 1))
+        order.push_back(b.u32(0));
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{60, 20, 40, 30, 70, 45, 10, 50}));
+    a.close();
+    b.close();
 }

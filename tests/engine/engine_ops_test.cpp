@@ -256,3 +256,100 @@ TEST_F(EngineOps, IndexesCanBeAddedAndDropped)
     EXPECT_EQ(walk(13, 7, 1), (std::vector<int>{30, 40, 20, 10}));
     EXPECT_EQ(t.call(12, 2), 6);
 }
+
+TEST_F(EngineOps, DuplicateChainsKeepWriteOrderAcrossTransactionsClientsAndFailedWrites)
+{
+    ClientId other(2);
+    Table t2(fn, &other);
+    ASSERT_EQ(t2.open(path), 0);
+    auto batch = [](std::vector<int> ids) {
+        std::vector<unsigned char> req = le(ids.size(), 2);
+        for (int id : ids) {
+            auto r = rec(id, "b");
+            auto n = le(r.size(), 2);
+            req.insert(req.end(), n.begin(), n.end());
+            req.insert(req.end(), r.begin(), r.end());
+        }
+        return req;
+    };
+    ASSERT_EQ(t.call(19, 0), 0);
+    ASSERT_EQ(t.insert(rec(50, "b")), 0);
+    // the second record repeats key 0: the first stays, the second leaves nothing
+    const auto req = batch({60, 10});
+    EXPECT_EQ(t.call(40, 0, req.data(), static_cast<unsigned>(req.size())), 5);
+    ASSERT_EQ(t.insert(rec(70, "b")), 0);
+    // a record moved into the chain goes to its end
+    ASSERT_EQ(t.seek(5, 0, idKey(40)), 0);
+    ASSERT_EQ(t.update(rec(40, "b")), 0);
+    // the last of the chain deleted, the next insert still goes behind the rest
+    ASSERT_EQ(t.seek(5, 0, idKey(70)), 0);
+    ASSERT_EQ(t.call(4, 0), 0);
+    ASSERT_EQ(t.insert(rec(80, "b")), 0);
+    ASSERT_EQ(t.call(20, 0), 0);
+    // another client writes the chain between this client's transactions
+    // (op 2: insert of that id; 19, 20, 21: begin, end, abort)
+    const std::vector<std::pair<Table*, int>> steps{
+        {&t2, 90}, {&t, 19}, {&t, 100}, {&t, 20}, {&t, 19}, {&t, 110},
+        {&t, 21},  {&t2, 120}, {&t, 19}, {&t, 130}, {&t, 20}};
+    for (const auto& s : steps)
+        ASSERT_EQ(s.second < 50 ? s.first->call(static_cast<unsigned short>(s.second), 0)
+                                : s.first->insert(rec(s.second, "b")),
+                  0)
+            << s.second;
+
+    const std::vector<int> order{20, 10, 30, 50, 60, 40, 80, 90, 100, 120, 130};
+    EXPECT_EQ(walk(12, 6, 1), order);
+    EXPECT_EQ(walk(13, 7, 1), std::vector<int>(order.rbegin(), order.rend()));
+    t2.close();
+}
+
+TEST(EngineInsertExtended, AFailedRecordKeepsTheOnesBeforeItWithTheirAutoIncrementValues)
+{
+    BTRCALLID_PTR fn = entry();
+    ASSERT_NE(fn, nullptr);
+    TempDir dir;
+    const std::string path = dir.file("auto.dat");
+    // key 0: auto-increment at 0; key 1: a unique integer at 4
+    ASSERT_EQ(createFile(fn, path, std::move(Spec(8).key({{1, 4, 0, 15}}).key({{5, 4, 0, 1}}))), 0);
+    Table t(fn);
+    ASSERT_EQ(t.open(path), 0);
+    struct Case {
+        bool inTransaction;
+        std::vector<std::uint32_t> key1;  // one record each, key 0 left to the engine
+        short status;
+        unsigned inserted;
+    } cases[] = {
+        {false, {1, 2, 1}, 5, 2},
+        {true, {3, 4, 5, 3}, 5, 3},
+        {false, {2, 6}, 5, 0},
+        {true, {6, 7}, 0, 2},
+    };
+    std::uint32_t next = 1;
+    std::vector<std::uint32_t> stored;
+    for (const Case& c : cases) {
+        std::vector<unsigned char> req = le(c.key1.size(), 2);
+        for (std::uint32_t k : c.key1) {
+            auto n = le(8, 2), r = le(k, 8);
+            std::rotate(r.begin(), r.begin() + 4, r.end());  // key 0 zero, key 1 behind it
+            req.insert(req.end(), n.begin(), n.end());
+            req.insert(req.end(), r.begin(), r.end());
+        }
+        if (c.inTransaction)
+            ASSERT_EQ(t.call(19, 0), 0);
+        EXPECT_EQ(t.call(40, 0, req.data(), static_cast<unsigned>(req.size())), c.status);
+        EXPECT_EQ(t.data[0], c.inserted);
+        if (c.inTransaction)
+            ASSERT_EQ(t.call(20, 0), 0);
+        for (unsigned i = 0; i < c.inserted; ++i) {
+            std::uint32_t value;
+            std::memcpy(&value, t.data.data() + 2 + i * 10 + 2, 4);
+            EXPECT_EQ(value, next) << "record " << i << " of the request holds its value";
+            stored.push_back(next++);
+        }
+    }
+    std::vector<std::uint32_t> walked;
+    for (short st = t.call(12, 0); st == 0; st = t.call(6, 0))
+        walked.push_back(t.u32(0));
+    EXPECT_EQ(walked, stored);
+    t.close();
+}

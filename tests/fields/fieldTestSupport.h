@@ -8,6 +8,7 @@
 #include "db/protocol/qorp/client/fieldsBase.h"
 #include "db/protocol/qorp/mysql/characterset.h"
 #include "db/protocol/qorp/tabledef.h"
+#include "../types/testSupport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -219,30 +220,9 @@ inline std::string u8(const char16_t* s)
 }
 
 /// TZ=UTC for its lifetime.
-class timeZoneUtc
+struct timeZoneUtc : qvtest::timeZone
 {
-public:
-    timeZoneUtc()
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~timeZoneUtc()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    std::string m_old;
+    timeZoneUtc() : qvtest::timeZone("UTC") {}
 };
 
 }  // namespace qvfields

@@ -1,6 +1,8 @@
 // The field view: null state, bytes, comparisons and the filter helpers.
 #include "fieldTestSupport.h"
 
+#include "db/protocol/qorp/fieldComp.h"
+
 #include <gtest/gtest.h>
 
 using namespace qvfields;
@@ -233,4 +235,59 @@ TEST(Field, PrefixValuesForFilters)
     oneField number(makeDef(ft_integer, 4));
     field n = number.f();
     EXPECT_FALSE(FA::isCompPartAndMakeValue(n));
+}
+
+TEST(Field, CompOrdersTwoFieldsOfOneLayout)
+{
+    const struct
+    {
+        std::uint8_t type;
+        std::uint16_t len;
+        std::uint8_t dec;
+        const char *a, *b;
+        char flags;
+        int sign;
+    } cases[] = {
+        {ft_integer, 4, 0, "-5", "3", eEqual, -1},
+        {ft_integer, 4, 0, "7", "7", eEqual, 0},
+        {ft_uinteger, 2, 0, "65535", "1", eGreater, 1},
+        {ft_integer, 3, 0, "-1", "1", eLess, -1},
+        {ft_float, 8, 2, "-1.5", "-1.25", eLess, -1},
+        {ft_zstring, 10, 0, "abc", "abd", eEqual, -1},
+        {ft_zstring, 10, 0, "ABC", "abc", static_cast<char>(eEqual | CMPLOGICAL_CASEINSENSITIVE), 0},
+        {ft_myvarchar, 11, 0, "b", "ab", eEqual, 1},
+        // no raw rule: by the number
+        {ft_decimal, 4, 2, "-10.5", "2.25", eLess, -1},
+        {ft_decimal, 4, 2, "3.5", "3.5", eEqual, 0},
+        {ft_numeric, 6, 0, "-3", "-20", eGreater, 1},
+        {ft_datetime, 8, 0, "2020/01/02 03:04:05", "2020/01/02 03:04:06", eLess, -1},
+    };
+    for (const auto& c : cases)
+    {
+        fielddef fd = makeDef(c.type, c.len, c.dec);
+        fd.setCharsetIndex(mysql::CHARSET_LATIN1);
+        oneField a(fd), b(fd);
+        field fa = a.f(), fb = b.f();
+        FA::setFVA(fa, c.a);
+        FA::setFVA(fb, c.b);
+        const int r = fa.comp(fb, c.flags);
+        EXPECT_EQ(c.sign, (r > 0) - (r < 0)) << int(c.type) << " " << c.a << " " << c.b;
+        const int back = fb.comp(fa, c.flags);
+        EXPECT_EQ(-c.sign, (back > 0) - (back < 0)) << int(c.type) << " " << c.a << " " << c.b;
+    }
+}
+
+TEST(Field, CompWithNulls)
+{
+    fielddef fd = nullableDef(ft_integer, 4);
+    oneField a(fd), b(fd);
+    field fa = a.f(), fb = b.f();
+    fa.setNull(true);
+    fb.setNull(true);
+    EXPECT_EQ(0, fa.comp(fb, eEqual));
+    FA::setFV(fb, static_cast<std::int64_t>(-100));
+    EXPECT_EQ(-1, fa.comp(fb, eEqual));
+    EXPECT_EQ(1, fb.comp(fa, eGreater));
+    EXPECT_EQ(0, fa.comp(fb, eIsNull));
+    EXPECT_EQ(0, fb.comp(fa, eIsNotNull));
 }

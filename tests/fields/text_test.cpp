@@ -312,3 +312,72 @@ TEST(TextFields, UnconvertedReadsPointIntoTheRecord)
     EXPECT_STREQ("abc", FA::getFVAstr(g));
     EXPECT_EQ(0, l.one->bytes()[4]);
 }
+
+TEST(TextFields, SingleByteSetsReadAsTheConverterGives)
+{
+    // Every byte of each single-byte set, read as UTF-8, equals the
+    // conversion through UTF-16.
+    for (unsigned int cp : {437u, 850u, 852u, 866u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u,
+                            20866u, 21866u, 28591u, 28592u})
+    {
+        stringConverter cv(65001);
+        cv.setFieldCodePage(cp);
+        for (int b = 1; b < 256; ++b)
+        {
+            const char in = static_cast<char>(b);
+            char16_t u[4];
+            const int units = multiByteToWide(cp, &in, 1, u, 4);
+            char expect[8];
+            const int n = wideToMultiByte(65001, u, units, expect, sizeof(expect));
+            char got[8];
+            const std::size_t m = cv.fromField(got, sizeof(got), &in, 1);
+            EXPECT_EQ(std::string(expect, static_cast<std::size_t>(n)), std::string(got, m)) << cp << " byte " << b;
+        }
+    }
+}
+
+TEST(TextFields, CountingAndCuttingMultibyteText)
+{
+    const struct
+    {
+        const char* bytes;
+        int size;
+        int cp932, utf8;  // trimCp932, trimUtf8 results
+    } trims[] = {
+        {"ab", 2, 2, 2},
+        {"a\x82", 2, 1, 2},            // a lone cp932 lead byte; a stray UTF-8 continuation byte
+        {"\x82\xA0", 2, 2, 2},          // a whole cp932 character
+        {"\x82\x82\x82", 3, 2, 3},      // odd run of cp932 lead bytes
+        {"a\xE3\x81\x82", 4, 3, 4},     // whole UTF-8; as cp932 three lead bytes
+        {"a\xE3\x81", 3, 3, 1},
+        {"\xF0\x9F\x98", 3, 2, 0},
+        {"\x80\x80", 2, 2, 2},          // no lead byte: kept
+        {"a\xC3", 2, 2, 1},
+    };
+    for (const auto& t : trims)
+    {
+        std::vector<unsigned char> a(t.bytes, t.bytes + t.size), b = a;
+        EXPECT_EQ(t.cp932, trimCp932(a.data(), t.size, -1)) << t.bytes;
+        EXPECT_EQ(t.utf8, trimUtf8(b.data(), t.size, '#')) << t.bytes;
+        for (int i = t.utf8; i < t.size; ++i)
+            EXPECT_EQ('#', b[i]);
+    }
+    unsigned char sjis[] = {'a', 0x82, 0xA0, 0x82, 0xA2, 'b'};
+    EXPECT_EQ(3, charBytesCp932(sjis, 6, 2));
+    EXPECT_EQ(6, charBytesCp932(sjis, 6, 9));
+    EXPECT_EQ(2, charBytesCp932(sjis, 2, 2));  // never past the size
+    unsigned char utf8[] = {'a', 0xE3, 0x81, 0x82, 0x80, 'b', 'c'};
+    EXPECT_EQ(5, charBytes(65001, utf8, 7, 3, ' '));  // a stray continuation counts alone
+    EXPECT_EQ(' ', utf8[5]);
+    unsigned char gb[] = {0xD6, 0xD0, 'a', 0xCE, 0xC4};
+    EXPECT_EQ(3, charBytes(936, gb, 5, 2, -1));
+    unsigned char latin[] = {'a', 'b', 'c'};
+    EXPECT_EQ(2, charBytes(1252, latin, 3, 2, -1));
+    const char16_t pair[] = {u'a', 0xD83D, 0xDE00, u'b'};
+    EXPECT_EQ(3, charUnitsUtf16(pair, 4, 2));
+    EXPECT_EQ(2, charUnitsUtf16(pair, 2, 2));
+    char16_t padded[] = {u'a', u' ', u'b', u' ', u' '};
+    trimPadW(padded, padded + 5, u' ');
+    EXPECT_EQ(std::u16string(u"a b"), std::u16string(padded, 3));
+    EXPECT_EQ(0, padded[3]);
+}

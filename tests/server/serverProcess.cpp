@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ bool ServerProcess::start(const std::string& root, unsigned short port, const st
         if (err >= 0)
             ::dup2(err, 2);
         ::close(out[0]);
+        if (m_fileLimit) {
+            rlimit rl = {m_fileLimit, m_fileLimit};
+            ::setrlimit(RLIMIT_NOFILE, &rl);
+        }
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

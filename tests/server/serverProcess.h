@@ -37,6 +37,9 @@ public:
     void kill9();
 
     unsigned short port() const { return m_port; }
+    int pid() const { return m_pid; }
+    /// The descriptor limit of the next start (0: the test's own).
+    void setFileLimit(unsigned n) { m_fileLimit = n; }
     /// "qorp://[user@]127.0.0.1:PORT/db?..." for this server.
     std::string uri(const std::string& database, const std::string& query = std::string()) const;
     /// What the server wrote to its standard error so far.
@@ -44,6 +47,7 @@ public:
 
 private:
     int m_pid = -1;
+    unsigned m_fileLimit = 0;
     unsigned short m_port = 0;
     std::string m_errFile;
 };

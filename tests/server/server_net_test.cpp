@@ -165,7 +165,8 @@ TEST(NetLogin, UserAndPasswordAreChecked)
     }
     server.stop();
     const std::string log = server.errors();
-    EXPECT_NE(std::string::npos, log.find("bob")) << "a refused login is logged";
+    // The failures of one address are one burst: its first is logged.
+    EXPECT_NE(std::string::npos, log.find("login of user \"alice\" refused")) << "a refused login is logged";
     EXPECT_EQ(std::string::npos, log.find("s3cr3t")) << "no password in any message";
     EXPECT_EQ(std::string::npos, log.find("\nqvserver: forged")) << "a user name writes no line of its own";
 }

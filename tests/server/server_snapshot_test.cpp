@@ -74,11 +74,14 @@ class Snapshots : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The server's temporary folder, to see its snapshot copies go.
-        tmp = dir.path() + "/tmp";
-        ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0700));
-        ::setenv("TMPDIR", tmp.c_str(), 1);
+        // The system's temporary folder stays unused: the copies live in
+        // the server's work folder inside the data folder.
+        const std::string systemTmp = dir.path() + "/tmp";
+        ASSERT_EQ(0, ::mkdir(systemTmp.c_str(), 0700));
+        ::setenv("TMPDIR", systemTmp.c_str(), 1);
+        tmp = dir.path() + "/data/.qvwork";
         ASSERT_TRUE(server.start(dir.path(), 0, {"--lock-wait-timeout", "1"}));
+        ASSERT_EQ(0, entriesIn(systemTmp));
         people = server.uri("shop", "dbfile=people");
         orders = server.uri("shop", "dbfile=orders");
         ASSERT_EQ(0, connection(reader, server.uri("shop"), CONNECT));

@@ -3,7 +3,9 @@
 // keeps them, bare field definitions, and a time zone set for one test.
 
 #include "db/protocol/qorp/tabledef.h"
+#include "tests/support/commaLocale.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>

@@ -20,12 +20,13 @@ namespace protocol {
 namespace qorp {
 namespace compareRules {
 
-inline int order(unsigned a, unsigned b) { return a < b ? -1 : (a > b ? 1 : 0); }
+// -1, 0 or 1 without a branch: a filtered scan's values are unpredictable.
+inline int order(unsigned a, unsigned b) { return (a > b) - (a < b); }
 
 template <typename T>
 inline int orderOf(T a, T b)
 {
-    return a < b ? -1 : (a > b ? 1 : 0);
+    return (a > b) - (a < b);
 }
 
 /// `w` (at most 8) little-endian bytes as an unsigned number.
@@ -122,7 +123,7 @@ int compareFloat(const char* left, const char* right, int len)
     F a, b;
     std::memcpy(&a, left, sizeof(F));
     std::memcpy(&b, right, sizeof(F));
-    return a < b ? -1 : (a > b ? 1 : 0);
+    return orderOf(a, b);
 }
 
 // Data comparisons of n units, shared by the fixed, variable-length and
@@ -134,7 +135,14 @@ struct bytesData
     static constexpr int UNIT = 1;
     static int compare(const char* a, const char* b, std::size_t n)
     {
-        const int c = n ? std::memcmp(a, b, n) : 0;
+        // Values mostly differ early: the first bytes inline, then memcmp.
+        const unsigned char* l = reinterpret_cast<const unsigned char*>(a);
+        const unsigned char* r = reinterpret_cast<const unsigned char*>(b);
+        const std::size_t head = n < 8 ? n : 8;
+        for (std::size_t i = 0; i < head; ++i)
+            if (l[i] != r[i])
+                return order(l[i], r[i]);
+        const int c = n > head ? std::memcmp(a + head, b + head, n - head) : 0;
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
 };

@@ -4,6 +4,7 @@
 
 #include "db/protocol/qorp/btrNumeric.h"
 #include "db/protocol/qorp/client/fielddefs.h"
+#include "db/protocol/qorp/fieldComp.h"
 
 #include <cstring>
 
@@ -21,6 +22,12 @@ bool isPrefixed(std::uint8_t t) { return fieldType::hasLenPrefix(t) || t == ft_l
 
 std::uint64_t loadLE(const unsigned char* p, unsigned int n)
 {
+    if (n == 8)
+    {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
     std::uint64_t v = 0;
     for (unsigned int i = n; i-- > 0;)
         v = (v << 8) | p[i];
@@ -34,47 +41,6 @@ void storeLE(unsigned char* p, unsigned int n, std::uint64_t v)
 }
 
 }  // namespace
-
-field::field() : m_fd(nullptr), m_ptr(nullptr), m_fds(nullptr), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0) {}
-
-field::field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord)
-    : m_fd(&fd), m_ptr(ptr), m_fds(fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0)
-{
-    if (missingRecord)
-    {
-        m_constByte = 0xFF;
-        m_nullPtr = &m_constByte;
-        m_nullMask = 1;
-    }
-}
-
-field::field(const field& r)
-    : m_fd(r.m_fd), m_ptr(r.m_ptr), m_fds(r.m_fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(r.m_constByte)
-{
-    if (r.m_nullPtr == &r.m_constByte)
-    {
-        m_nullPtr = &m_constByte;
-        m_nullMask = r.m_nullMask;
-    }
-}
-
-field& field::operator=(const field& r)
-{
-    if (this == &r)
-        return *this;
-    m_fd = r.m_fd;
-    m_ptr = r.m_ptr;
-    m_fds = r.m_fds;
-    m_constByte = r.m_constByte;
-    m_nullPtr = nullptr;
-    m_nullMask = 0;
-    if (r.m_nullPtr == &r.m_constByte)
-    {
-        m_nullPtr = &m_constByte;
-        m_nullMask = r.m_nullMask;
-    }
-    return *this;
-}
 
 void* field::ptr() const { return m_fd && m_ptr ? value() : nullptr; }
 
@@ -152,6 +118,28 @@ int field::nullCompMatch(const field& r, char code) const
     if (r.isNull())
         return 1;
     return 2;
+}
+
+int field::comp(const field& r, char flags) const
+{
+    const int n = nullComp(r, static_cast<char>(flags & 0x0F));
+    if (n < 2)
+        return n;
+    if (!m_fd || !m_ptr || !r.m_fd || !r.m_ptr)
+        return 0;
+    const int sizeBytes = static_cast<int>(prefixBytes()) + blobLenBytes();
+    const compareFunc f = selectCompareFunc(m_fd->type, m_fd->len, static_cast<char>(flags | CMPLOGICAL_FIELD),
+                                            sizeBytes, m_fd->charsetIndex());
+    if (f)
+        return f(reinterpret_cast<const char*>(value()), reinterpret_cast<const char*>(r.value()), r.m_fd->len);
+    if (m_fd->isNumericType())
+    {
+        const double a = getFVdbl(), b = r.getFVdbl();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const unsigned int len = m_fd->len < r.m_fd->len ? m_fd->len : r.m_fd->len;
+    const int c = std::memcmp(value(), r.value(), len);
+    return c ? c : (m_fd->len < r.m_fd->len ? -1 : (m_fd->len > r.m_fd->len ? 1 : 0));
 }
 
 bool field::operator==(const char* s) const

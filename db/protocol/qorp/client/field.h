@@ -31,12 +31,35 @@ class field
 {
 public:
     /// A view of nothing: it may be assigned to; getters give "", 0, NULL.
-    field();
+    field() : m_fd(nullptr), m_ptr(nullptr), m_fds(nullptr), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0) {}
     /// missingRecord: the view stands for a record that was not found and
     /// reads as null, whatever the bytes hold.
-    field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord = false);
-    field(const field& r);
-    field& operator=(const field& r);
+    field(unsigned char* ptr, const fielddef& fd, const fielddefs* fds, bool missingRecord = false)
+        : m_fd(&fd), m_ptr(ptr), m_fds(fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(0)
+    {
+        if (missingRecord)
+        {
+            m_constByte = 0xFF;
+            m_nullPtr = &m_constByte;
+            m_nullMask = 1;
+        }
+    }
+    field(const field& r)
+        : m_fd(r.m_fd), m_ptr(r.m_ptr), m_fds(r.m_fds), m_nullPtr(nullptr), m_nullMask(0), m_constByte(r.m_constByte)
+    {
+        copyMissing(r);
+    }
+    field& operator=(const field& r)
+    {
+        m_fd = r.m_fd;
+        m_ptr = r.m_ptr;
+        m_fds = r.m_fds;
+        m_constByte = r.m_constByte;
+        m_nullPtr = nullptr;
+        m_nullMask = 0;
+        copyMissing(r);
+        return *this;
+    }
 
     const fielddef* def() const { return m_fd; }
     unsigned char type() const { return m_fd ? m_fd->type : static_cast<unsigned char>(ft_integer); }
@@ -60,6 +83,12 @@ public:
     bool isNull() const;
     /// Nullable fields only; a view of a missing record stays null.
     void setNull(bool v);
+
+    /// Orders this field against another of the same layout under the
+    /// comparison byte `flags` (operator in bits 0 to 3): below 0, 0 or above
+    /// 0; nulls first, two nulls equal.  Types without a raw compare rule are
+    /// ordered by their numeric value or, for other types, by their bytes.
+    int comp(const field& r, char flags) const;
 
     bool operator==(const char* s) const;
     bool operator!=(const char* s) const { return isNull() || !(*this == s); }
@@ -146,6 +175,15 @@ private:
     void markUpdated();
 
     // --- nulls, comparison, filters
+    /// A copy of a view of a missing record reads null too.
+    void copyMissing(const field& r)
+    {
+        if (r.m_nullPtr == &r.m_constByte)
+        {
+            m_nullPtr = &m_constByte;
+            m_nullMask = r.m_nullMask;
+        }
+    }
     void nullPtrCache() const;
     void* nullPtr() const;
     int nullComp(char code) const;

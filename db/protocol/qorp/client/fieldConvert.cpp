@@ -277,13 +277,88 @@ std::int64_t myTimeStoredOf(const fielddef& fd, const C* text, const std::int64_
     });
 }
 
+// Appends v in decimal with at least `width` digits, two digits a step.
+char* putNumber(char* p, unsigned int v, int width)
+{
+    static const char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[12];
+    int n = 0;
+    while (v >= 100)
+    {
+        const unsigned int pair = v % 100;
+        v /= 100;
+        digits[n++] = PAIRS[2 * pair + 1];
+        digits[n++] = PAIRS[2 * pair];
+    }
+    if (v >= 10)
+    {
+        digits[n++] = PAIRS[2 * v + 1];
+        digits[n++] = PAIRS[2 * v];
+    }
+    else
+        digits[n++] = static_cast<char>('0' + v);
+    for (int i = n; i < width; ++i)
+        *p++ = '0';
+    while (n)
+        *p++ = digits[--n];
+    return p;
+}
+
+// Two digits of v below 100.
+char* putTwo(char* p, unsigned int v)
+{
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+// A date-time as its toString writes it ("%04d-%02d-%02d %02d:%02d:%02d"
+// and ".%0*u" of the fraction), without the cost of a format call: the text
+// of every record read.  Times and timestamps use their own toString.
+void timeText(const myDateTime& t, char* buf, std::size_t size)
+{
+    if (size < 48)
+    {
+        t.toString(buf, static_cast<unsigned int>(size));
+        return;
+    }
+    char* p = buf;
+    const unsigned int year = static_cast<unsigned int>(t.year());
+    p = year < 10000 ? putTwo(putTwo(p, year / 100), year % 100) : putNumber(p, year, 4);
+    *p++ = '-';
+    p = putTwo(p, static_cast<unsigned int>(t.month()));
+    *p++ = '-';
+    p = putTwo(p, static_cast<unsigned int>(t.day()));
+    *p++ = ' ';
+    p = putTwo(p, static_cast<unsigned int>(t.hour()));
+    *p++ = ':';
+    p = putTwo(p, static_cast<unsigned int>(t.minute()));
+    *p++ = ':';
+    p = putTwo(p, static_cast<unsigned int>(t.second()));
+    if (t.decimals())
+    {
+        *p++ = '.';
+        p = putNumber(p, t.fraction(), t.decimals());
+    }
+    *p = 0;
+}
+
+template <class T>
+void timeText(const T& t, char* buf, std::size_t size)
+{
+    t.toString(buf, static_cast<unsigned int>(size));
+}
+
 // The stored form to the internal value, and to text when buf is given.
 std::int64_t myTimeRead(const fielddef& fd, std::int64_t stored, char* buf, std::size_t size)
 {
     return onTimeObject(fd, [&](auto& t) -> std::int64_t {
         t.setValue(stored);
         if (buf)
-            t.toString(buf, static_cast<unsigned int>(size));
+            timeText(t, buf, size);
         return t.internalValue();
     });
 }

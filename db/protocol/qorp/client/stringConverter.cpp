@@ -2,6 +2,9 @@
 
 #include "rtl/platform/codePage.h"
 
+#include <array>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace hvn {
@@ -76,7 +79,74 @@ private:
     char16_t* m_data;
 };
 
+// Code pages of one byte a character, whatever the byte.
+bool isSingleByteCodePage(unsigned int cp)
+{
+    switch (cp)
+    {
+    case 437: case 850: case 852: case 866: case 1250: case 1251: case 1252: case 1253: case 1254:
+    case 1255: case 1256: case 1257: case 20866: case 21866: case 28591: case 28592:
+        return true;
+    }
+    return false;
+}
+
+// The character of each byte of a single-byte code page, as the converter
+// gives it (U+FFFD for a byte the code page leaves undefined); made once.
+const char16_t* byteTable(unsigned int cp)
+{
+    static std::mutex lock;
+    static std::map<unsigned int, std::array<char16_t, 256>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = tables.find(cp);
+    if (it == tables.end())
+    {
+        std::array<char16_t, 256> t;
+        for (int b = 0; b < 256; ++b)
+        {
+            const char c = static_cast<char>(b);
+            if (toUtf16(cp, &c, 1, &t[static_cast<std::size_t>(b)], 1) != 1)
+                t[static_cast<std::size_t>(b)] = 0xFFFD;
+        }
+        it = tables.emplace(cp, t).first;
+    }
+    return it->second.data();
+}
+
 }  // namespace
+
+// Reading a latin1 field is the most common conversion: a table per byte
+// instead of two conversion calls.
+std::size_t stringConverter::singleByteToUtf8(char* dst, std::size_t room, const char* src, std::size_t srcLen) const
+{
+    if (m_tableCodePage != m_fieldCodePage)
+    {
+        m_table = byteTable(m_fieldCodePage);
+        m_tableCodePage = m_fieldCodePage;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < srcLen; ++i)
+    {
+        const char16_t u = m_table[static_cast<unsigned char>(src[i])];
+        const std::size_t need = u < 0x80 ? 1 : (u < 0x800 ? 2 : 3);
+        if (n + need > room)
+            return 0;
+        if (need == 1)
+            dst[n++] = static_cast<char>(u);
+        else if (need == 2)
+        {
+            dst[n++] = static_cast<char>(0xC0 | (u >> 6));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            dst[n++] = static_cast<char>(0xE0 | (u >> 12));
+            dst[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            dst[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return n;
+}
 
 bool stringConverter::isNeedConvert(bool fieldWide, bool appWide) const
 {
@@ -96,6 +166,8 @@ std::size_t stringConverter::toField(char* dst, std::size_t room, const char* sr
 
 std::size_t stringConverter::fromField(char* dst, std::size_t room, const char* src, std::size_t srcLen) const
 {
+    if (m_appCodePage == 65001 && isSingleByteCodePage(m_fieldCodePage))
+        return singleByteToUtf8(dst, room, src, srcLen);
     const std::size_t whole = srcLen / codeUnitBytes(m_fieldCodePage) * codeUnitBytes(m_fieldCodePage);
     wideScratch wide(whole + 1);
     const std::size_t units = toUtf16(m_fieldCodePage, src, whole, wide.data(), whole + 1);

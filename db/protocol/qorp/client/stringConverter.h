@@ -52,8 +52,12 @@ public:
     std::size_t appBytesPerUnit() const;
 
 private:
+    std::size_t singleByteToUtf8(char* dst, std::size_t room, const char* src, std::size_t srcLen) const;
+
     unsigned int m_fieldCodePage;
     unsigned int m_appCodePage;
+    mutable unsigned int m_tableCodePage = 0;
+    mutable const char16_t* m_table = nullptr;  // the 256 characters of m_tableCodePage
 };
 
 /// The code page that wide text is stored in for field code page cp.
