@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix: the class library with the
-# engine and call libraries beside it, the server program, the public
+# engine and call libraries and the PHP extension beside it, the server program, the public
 # headers under include/quorvella/ (included as "db/..." and "rtl/..."), a
 # CMake package (find_package(quorvella CONFIG), targets quorvella::*) and
 # a pkg-config file.  The libc++ build is not installed: its class library
@@ -19,6 +19,12 @@ if(QV_BUILD_TESTS)
   install(CODE "file(RPATH_CHANGE
     FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${QV_CLIENT_LIB}>\"
     OLD_RPATH \"${QV_RUNPATH_PLACEHOLDER}\" NEW_RPATH \"\\\$ORIGIN\")")
+endif()
+
+# The PHP extension beside the class library it links (its RUNPATH is
+# "$ORIGIN"): php -d extension=PREFIX/lib/quorvella.so.
+if(TARGET quorvella)
+  install(TARGETS quorvella LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 # Every header of the class library's folders but those only its own sources

@@ -5,7 +5,9 @@
 #   package     against the installed PREFIX by find_package(quorvella);
 #   pkg-config  against the installed PREFIX by its pkg-config file;
 #   subproject  with the repository SOURCE taken in by add_subdirectory;
-#   headers     each installed header of PREFIX compiles on its own.
+#   headers     each installed header of PREFIX compiles on its own;
+#   php         the interpreter PHP (from the environment) loads the
+#               installed extension, which finds the class library beside it.
 # The embedded example runs without LD_LIBRARY_PATH: the class library finds
 # the engine library beside itself.  With a PREFIX the server example runs
 # against the installed qvserver on a loopback port, logging in with a
@@ -44,6 +46,11 @@ case $how in
     done
     ls "$work"/*.cpp | xargs -P 4 -n 1 "${CXX:-c++}" -std=c++17 -fsyntax-only -I"$prefix/include/quorvella" \
       || fail "an installed header does not compile on its own"
+    exit 0 ;;
+  php)
+    out=$(run "$PHP" -n -d extension="$prefix/${QV_LIBDIR:-lib}/quorvella.so" \
+      -r 'echo extension_loaded("quorvella") ? "loaded\n" : "missing\n";')
+    expect "$out" '^loaded$'
     exit 0 ;;
   package)
     cmake -S "$source/examples" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null ;;

@@ -1,0 +1,20 @@
+# Regenerates every arginfo header from a copy of its stub and fails when
+# the committed header differs.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB stubs ${STUB_DIR}/*.stub.php)
+foreach(stub ${stubs})
+  get_filename_component(name ${stub} NAME)
+  string(REPLACE ".stub.php" "_arginfo.h" header ${name})
+  file(COPY ${stub} DESTINATION ${WORK})
+  execute_process(COMMAND ${PHP} -n -d extension=tokenizer ${GEN_STUB} -f ${WORK}/${name}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gen_stub.php failed on ${name}: ${out}")
+  endif()
+  file(READ ${WORK}/${header} fresh)
+  file(READ ${STUB_DIR}/${header} committed)
+  if(NOT fresh STREQUAL committed)
+    message(FATAL_ERROR "${header} differs from ${name}: build the php_arginfo target")
+  endif()
+endforeach()
