@@ -3,13 +3,16 @@
 // in key order, then drop the table.  Every request names the server by a
 // qorp:// URI; user name and password are percent-encoded into it.
 //
-// Usage: qvexample_server HOST[:PORT] [USER PASSWORD]
+// Usage: qvexample_server HOST[:PORT] [USER]
+// With a user, the password is the first line of the standard input (so
+// that it shows in no process list).
 
 #include "notes.h"
 
 #include "rtl/exception.h"
 
 #include <cctype>
+#include <iostream>
 #include <string>
 
 using namespace hvn::db::protocol::qorp;
@@ -36,14 +39,19 @@ std::string percentEncoded(const std::string& s)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: qvexample_server HOST[:PORT] [USER PASSWORD]\n");
+        std::fprintf(stderr, "usage: qvexample_server HOST[:PORT] [USER] (password on standard input)\n");
         return 2;
     }
-    // qorp://[user@]host[:port]/database?dbfile=table[&pwd=password]
-    const std::string user = argc == 4 ? percentEncoded(argv[2]) + "@" : "";
-    const std::string pwd = argc == 4 ? "&pwd=" + percentEncoded(argv[3]) : "";
+    std::string user, pwd;
+    if (argc == 3)
+    {
+        std::getline(std::cin, pwd);
+        // qorp://[user@]host[:port]/database?dbfile=table[&pwd=password]
+        user = percentEncoded(argv[2]) + "@";
+        pwd = "&pwd=" + percentEncoded(pwd);
+    }
     const std::string table = "qorp://" + user + argv[1] + "/notes?dbfile=notes" + pwd;
 
     nsdatabase* db;

@@ -85,8 +85,9 @@ done
 port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.out")
 [ -n "$port" ] || fail "the server did not start: $(cat "$work/server.err")"
 
-out=$(run "$bin/qvexample_server" "127.0.0.1:$port" alice "$password")
+out=$(printf '%s\n' "$password" | run "$bin/qvexample_server" "127.0.0.1:$port" alice)
 expect "$out" '^create database: status 0$' '^create table: status 0$' '^commit: status 0$' \
   '^  10 first by key$' '^  20 from the server$' '^drop table: status 0$'
-out=$(run "$bin/qvexample_server" "127.0.0.1:$port" alice "wrong")
+out=$(echo wrong | run "$bin/qvexample_server" "127.0.0.1:$port" alice)
 expect "$out" '^create database: status -22$'
+! grep -q wrong <<<"$out" || fail "a status text shows the password:"$'\n'"$out"
