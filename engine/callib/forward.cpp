@@ -74,7 +74,18 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
         call.flags |= QORP_CALL_DATALEN;
     // A reply buffer larger than a frame can carry is offered only in part.
     call.dataLength = capacity > QORP_MAX_DATA ? static_cast<std::uint32_t>(QORP_MAX_DATA) : capacity;
-    if (capacity && sendsData(op)) {
+    if (capacity && isExtendedRead(op % 100)) {
+        // Only the request goes out; the whole buffer is the reply's room.
+        std::uint32_t word = 0;
+        if (capacity < sizeof word)
+            return STATUS_BUFFER_TOO_SMALL;
+        std::memcpy(&word, data, sizeof word);
+        const std::uint32_t length = word & EXTENDED_LENGTH_MASK;
+        if (length < sizeof word || length > capacity || length > EXTENDED_MAX_SIZE)
+            return STATUS_BUFFER_TOO_SMALL;
+        call.data = static_cast<const unsigned char*>(data);
+        call.dataSent = length;
+    } else if (capacity && sendsData(op)) {
         if (capacity > QORP_MAX_DATA)
             return wire::netStatus::ERROR_QV_NET_TOO_BIGDATA;
         call.data = static_cast<const unsigned char*>(data);

@@ -170,6 +170,7 @@ void Engine::closeSession(SessionId session)
         if (c->session == session)
             m_impl->dropClient(c);
     }
+    m_impl->dropPrepared(session);
 }
 
 namespace {
@@ -209,6 +210,8 @@ bool handleOperation(unsigned base)
     case op::STEP_FIRST: case op::STEP_LAST: case op::STEP_PREV: case op::INSERT_EXTENDED:
     case op::GET_BY_PERCENTAGE: case op::FIND_PERCENTAGE:
     case op::RELEASE_LONG_VALUES: case op::GET_LONG_VALUES:
+    case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
         return true;
     default:
         return isGet(base);
@@ -248,7 +251,7 @@ short Engine::Impl::dispatch(Request& r)
     default: break;
     }
     if (!handleOperation(base))
-        return status::NOT_SUPPORTED;  // extended reads, continuous operation, extensions
+        return status::NOT_SUPPORTED;  // continuous operation, extensions
     short st;
     Handle* hp = handleOf(r, st);
     if (!hp)
@@ -279,6 +282,9 @@ short Engine::Impl::dispatch(Request& r)
     case op::FIND_PERCENTAGE: return opPercentage(r, h, true, bias);
     case op::RELEASE_LONG_VALUES: return status::SUCCESS;  // the values live in the record
     case op::GET_LONG_VALUES: return opLongValues(r, h);
+    case op::GET_NEXT_EXTENDED: case op::GET_PREV_EXTENDED: case op::STEP_NEXT_EXTENDED:
+    case op::STEP_PREV_EXTENDED: case op::FIND_FORWARD: case op::FIND_BACKWARD: case op::PREPARE_FILTER: case op::MULTI_KEY_SEEK:
+        return opExtended(r, h, base);
     default: return opGet(r, h, base, bias);
     }
 }

@@ -28,6 +28,9 @@ namespace hvn {
 namespace engine {
 
 struct Client;
+namespace extended {
+struct ReadRequest;
+}
 
 /// A client's snapshot: private copies of table files, removed with it.
 struct Snapshot {
@@ -179,6 +182,10 @@ struct Engine::Impl {
     std::uint64_t changesKept = 0;
     std::string changeFile;
 
+    // Filters server connections prepared, by session and handle.
+    std::map<std::pair<SessionId, std::uint16_t>, std::shared_ptr<extended::ReadRequest>> prepared;
+    std::map<SessionId, std::uint16_t> nextPrepared;
+
     // Lock waits of server sessions: the file a refused request waits on and
     // its release count then; set by the refusal, taken by the wait.
     struct Block {
@@ -268,6 +275,15 @@ struct Engine::Impl {
     short opDelete(Request& r, Handle& h);
     short opUnlock(Request& r, Handle& h);
     short opLongValues(Request& r, Handle& h);
+    // extended reads and prepared filters (extendedReads.cpp)
+    short opExtended(Request& r, Handle& h, unsigned base);
+    short readExtended(Request& r, Handle& h, unsigned base);
+    bool extendedReplied = false;  // the request wrote its reply
+    short prepareFilter(Request& r, extended::ReadRequest& req, const FileSpec& spec);
+    void dropPrepared(SessionId session);
+    /// The statement of an extended scan of `key` (255: physical order).
+    Stmt* scanStatement(Handle& h, int key, int bound);
+    short seekKeys(Request& r, Handle& h, const extended::ReadRequest& req);
     short opDefinition(Request& r);
     bool fileInUse(const std::string& path);
 

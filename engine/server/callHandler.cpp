@@ -1,5 +1,6 @@
 #include "engine/server/callHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -47,7 +48,8 @@ bool noWait(unsigned short op)
 /// data-buffer callback is offered the largest reply.
 bool replyMayGrow(unsigned base)
 {
-    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35);
+    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35) ||
+           (isExtendedRead(base) && base != 74);
 }
 
 std::string keyText(const wire::Call& c)
@@ -83,8 +85,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
     s.dataSent = c.dataSent;
     s.capacity = c.dataLength;
     if (mayGrow && (c.flags & QORP_CALL_DATA_GROWS) && replyMayGrow(c.op % 100)) {
-        s.grown = s.capacity < QORP_MAX_DATA;
-        s.capacity = QORP_MAX_DATA;
+        // Extended replies stay within their own limit.
+        const std::size_t to = isExtendedRead(c.op % 100) ? std::max<std::size_t>(c.dataLength, EXTENDED_MAX_SIZE)
+                                                         : QORP_MAX_DATA;
+        s.grown = s.capacity < to;
+        s.capacity = to;
     }
     s.key = c.key;
     s.keySent = c.keySent;
@@ -218,8 +223,19 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
 short CallHandler::plain(const wire::Call& c)
 {
+    const bool extended = isExtendedRead(c.op % 100);
+    if (extended) {
+        // The engine reads the request in place: it may not reach past what
+        // came, into the bytes of an earlier call.
+        std::uint32_t word = 0;
+        if (c.dataSent >= sizeof word)
+            std::memcpy(&word, c.data, sizeof word);
+        if (c.dataSent < sizeof word || (word & EXTENDED_LENGTH_MASK) > c.dataSent)
+            return BUFFER_TOO_SMALL;
+    }
     short st = run(stepOf(c, true));
-    if (st == 0)
+    // Extended reads move the position also when they end without a full reply.
+    if (st == 0 || (extended && (st == 9 || st == 60 || st == 64)))
         afterSuccess(c.op, c.keynum);
     return st;
 }
@@ -394,7 +410,11 @@ void CallHandler::afterSuccess(unsigned short op, signed char keynum)
         break;
     case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
     case 23: case 24: case 33: case 34: case 35: case 44:
+    case 36: case 37: case 72: case 73:
         savePosition(keynum);
+        break;
+    case 38: case 39:
+        savePosition(-1);
         break;
     default:
         break;

@@ -250,7 +250,7 @@ TEST_F(EngineFiles, VersionDirectoryAndRefusedOperations)
     EXPECT_EQ(std::string(where), fs::current_path().string());
     Table t(fn, &c1);
     ASSERT_EQ(t.open(a), 0);
-    for (unsigned short op : {36, 37, 38, 39, 42, 70, 71, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
+    for (unsigned short op : {42, 70, 71, 72, 73, 74, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
         EXPECT_EQ(t.call(op, 0), 41) << "operation " << op;
     EXPECT_EQ(t.call(15, -1), 41) << "CREATE text of a server table";
 }

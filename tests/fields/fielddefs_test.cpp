@@ -159,3 +159,31 @@ TEST(Fielddefs, KeepsTheExecutionCodePageItWasMadeWith)
     EXPECT_EQ(1252u, DA::cv(*l)->appCodePage());
     EXPECT_EQ(65001u, DA::cv(*m)->appCodePage());
 }
+
+TEST(Fielddefs, SelectedFieldsFormTheirOwnRecordImage)
+{
+    fielddef a = makeDef(ft_integer, 4, 0, "a"), b = makeDef(ft_integer, 2, 0, "b"), c = makeDef(ft_zstring, 8, 0, "c");
+    b.setNullable(true);
+    c.setNullable(true);
+    defBlock td = makeTable({a, b, c}, mysql::CHARSET_LATIN1);
+    td->m_nullfields = 2;
+    struct filteredTable
+    {
+        const tabledef* td;
+        int getCurProcFieldCount() const { return 2; }
+        int getCurProcFieldIndex(short i) const { return i == 0 ? 2 : 1; }  // c, then b
+        const tabledef* tableDef() const { return td; }
+    } tb{td.get()};
+    listPtr l = makeList({makeDef(ft_integer, 4, 0, "first")});
+    l->addSelectedFields(&tb);
+    ASSERT_EQ(3, l->size());
+    EXPECT_EQ(1, l->indexByName("c"));
+    EXPECT_EQ(2, l->indexByName("b"));
+    EXPECT_EQ(0, int((*l)[1].pos));
+    EXPECT_EQ(8, int((*l)[2].pos));
+    EXPECT_EQ(0, (*l)[1].nullbit());
+    EXPECT_EQ(1, (*l)[2].nullbit());
+    EXPECT_EQ(1, (*l)[2].nullbytes());
+    EXPECT_EQ(0, (*l)[0].nullbytes());  // the first table's image is its own
+    EXPECT_EQ(1252u, DA::cv(*l)->fieldCodePage());
+}

@@ -462,3 +462,39 @@ TEST(RoundTrip, MysqlDatesAndTimesInEachForm)
                 }
         }
 }
+
+TEST(RoundTrip, TextTypesTakeNumbersAndBytes)
+{
+    const std::uint8_t types[] = {ft_string, ft_zstring, ft_note, ft_lstring, ft_myvarchar, ft_myvarbinary, ft_mychar,
+                                  ft_mytext, ft_myblob, ft_wstring, ft_wzstring, ft_mywvarchar, ft_mywvarbinary,
+                                  ft_mywchar};
+    for (std::uint8_t type : types)
+        for (bool nullable : {false, true})
+            for (std::uint8_t charset : {mysql::CHARSET_UTF8B4, mysql::CHARSET_LATIN1})
+            {
+                // Room for 30 characters of 4 bytes where the type counts characters.
+                const std::uint16_t len = fieldType::isBlob(type) ? 10 : (type == ft_mychar || type == ft_mywchar ? 120 : 121);
+                fielddef fd = makeDef(type, len);
+                fd.setCharsetIndex(charset);
+                fd.padCharOptions = PADCHAR_SAVED | PADCHAR_USE | PADCHAR_TRIM;
+                cell c(fd, nullable);
+                field f = c.f();
+                const std::string what = std::to_string(type) + "/" + std::to_string(charset);
+                FA::setFV(f, static_cast<std::int64_t>(-9223372036854775807LL - 1));
+                checkGetters(f, {"-9223372036854775808", INT64_MIN, -9223372036854775808.0}, what + " 64");
+                FA::setFV(f, -2.5);
+                checkGetters(f, {"-2.500000", -2, -2.5}, what + " double");
+                FA::setFVA(f, "12abc");
+                checkGetters(f, {"12abc", 12, 12}, what + " text");
+                checkNullCycle(c);
+            }
+    // Bytes into a text field read back as its text.
+    fielddef fd = makeDef(ft_lstring, 20);
+    fd.setCharsetIndex(mysql::CHARSET_UTF8B4);
+    cell c(fd, true);
+    field f = c.f();
+    FA::setFV(f, "7 caf\xC3\xA9", 7);
+    EXPECT_STREQ("7 caf\xC3\xA9", FA::getFVAstr(f));
+    EXPECT_EQ(std::u16string(u"7 caf\u00E9"), FA::getFVWstr(f));
+    EXPECT_EQ(7, FA::getFV64(f));
+}

@@ -277,6 +277,23 @@ enum : unsigned int {
 };
 constexpr std::size_t QORP_RESOLVER_BUF = 260;
 
+/// Extended reads on the call library (36 to 39 get / step next and
+/// previous extended, 72 / 73 find forward / backward, 74 prepare a filter,
+/// 95 multi-key seek): the request's first 32-bit word holds its length in
+/// bits 0 to 27 and the flags above; requests and replies stay within
+/// EXTENDED_MAX_SIZE.
+constexpr std::uint32_t EXTENDED_LENGTH_MASK = 0x0FFFFFFFu;
+constexpr std::uint32_t EXTENDED_WITH_CURRENT = 1u << 28;
+constexpr std::uint32_t EXTENDED_NO_BOOKMARKS = 1u << 29;
+constexpr std::uint32_t EXTENDED_PREPARED = 1u << 30;
+constexpr std::uint32_t EXTENDED_MULTI_KEY = 1u << 31;
+constexpr std::size_t EXTENDED_MAX_SIZE = 0x600000;
+
+inline bool isExtendedRead(unsigned base)
+{
+    return (base >= 36 && base <= 39) || base == 72 || base == 73 || base == 74 || base == 95;
+}
+
 }  // namespace layout
 }  // namespace db
 }  // namespace hvn

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "db/protocol/qorp/sharedLayout.h"
+#include "engine/wire/netio.h"
 #include "rtl/platform/platform.h"
 
 extern "C" short BTRCALLID(unsigned short op, void* posblk, void* data, unsigned int* datalen, void* keybuf,
@@ -184,6 +187,119 @@ BENCHMARK(BM_LocalGetEqual);
 BENCHMARK(BM_ServerGetEqual);
 BENCHMARK(BM_LocalGetNext);
 BENCHMARK(BM_ServerGetNext);
+
+// Extended reads: whole records, no terms, in physical order; the rate is
+// rows per second.
+constexpr std::size_t EXT_ROW = 2 + 4 + RECLEN;
+
+std::vector<unsigned char> scanRequest(bool local, bool withCurrent, std::uint16_t maxRows)
+{
+    std::vector<unsigned char> b(8, 0);
+    auto put16 = [&](std::uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); };
+    put16(maxRows), put16(1), put16(RECLEN), put16(0);
+    const std::uint32_t n = static_cast<std::uint32_t>(b.size());
+    if (local) {
+        b[0] = static_cast<unsigned char>(n);
+        b[2] = withCurrent ? 'U' : 'E';
+        b[3] = withCurrent ? 'C' : 'G';
+    } else {
+        const std::uint32_t w = n | (withCurrent ? 1u << 28 : 0u);
+        std::memcpy(b.data(), &w, 4);
+    }
+    return b;
+}
+
+void extendedScan(benchmark::State& state, Side& side, bool local, std::uint16_t maxRows, std::size_t room)
+{
+    if (!side.ok) {
+        state.SkipWithError("table not ready");
+        return;
+    }
+    std::vector<unsigned char> buf(room);
+    const std::vector<unsigned char> first = scanRequest(local, true, maxRows), next = scanRequest(local, false, maxRows);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        side.op(33);
+        const std::vector<unsigned char>* req = &first;
+        for (;;) {
+            std::memcpy(buf.data(), req->data(), req->size());
+            unsigned int len = static_cast<unsigned int>(buf.size());
+            const short st = side.call(38, side.posblk, buf.data(), &len, side.key.data(),
+                                       static_cast<unsigned short>(side.key.size()), 0, side.client);
+            if (st != 0 && st != 9) {
+                state.SkipWithError("extended read failed");
+                return;
+            }
+            rows += buf[0] | (buf[1] << 8);
+            req = &next;
+            if (st == 9)
+                break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(rows));
+}
+
+void BM_LocalExtended(benchmark::State& s)
+{
+    extendedScan(s, world().local, true, static_cast<std::uint16_t>(57000 / EXT_ROW), 57000);
+}
+void BM_ServerExtendedFull(benchmark::State& s)
+{
+    using hvn::db::layout::EXTENDED_MAX_SIZE;
+    extendedScan(s, world().remote, false, static_cast<std::uint16_t>(std::min<std::size_t>(0xFFFF, EXTENDED_MAX_SIZE / EXT_ROW)),
+                 EXTENDED_MAX_SIZE);
+}
+void BM_ServerExtended100(benchmark::State& s) { extendedScan(s, world().remote, false, 100, 2 + 100 * EXT_ROW); }
+
+// A bare loopback round trip of the bytes one 100-row request and reply
+// carry (call and reply frames included), for the rows per second such
+// round trips allow.
+void BM_LoopbackEcho100(benchmark::State& state)
+{
+    namespace wire = hvn::engine::wire;
+    using namespace hvn::db::layout;
+    const std::size_t request = QORP_HEADER_SIZE + QORP_CALL_SIZE + scanRequest(false, false, 100).size();
+    const std::size_t reply = QORP_HEADER_SIZE + QORP_REPLY_SIZE + 2 + 100 * EXT_ROW;
+    wire::Socket listener;
+    unsigned short port = 0;
+    if (wire::listenOn("127.0.0.1", 0, listener, port)) {
+        state.SkipWithError("no listener");
+        return;
+    }
+    std::thread echo([&] {
+        wire::Socket peer;
+        if (!wire::acceptFrom(listener, peer, 5000))
+            return;
+        std::vector<unsigned char> in(request), out(reply, 'r');
+        while (wire::recvAll(peer, in.data(), in.size(), -1) == 0 &&
+               wire::sendAll(peer, out.data(), out.size(), -1) == 0) {
+        }
+    });
+    wire::Socket c;
+    if (wire::connectTo("127.0.0.1", port, 5000, c)) {
+        state.SkipWithError("no connection");
+        echo.join();
+        return;
+    }
+    std::vector<unsigned char> in(reply), out(request, 'q');
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        if (wire::sendAll(c, out.data(), out.size(), -1) || wire::recvAll(c, in.data(), in.size(), -1)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+        rows += 100;
+    }
+    c.shutdownBoth();
+    echo.join();
+    state.SetItemsProcessed(static_cast<std::int64_t>(rows));
+}
+
+// Rates by the clock on the wall: a round trip waits without using the CPU.
+BENCHMARK(BM_LocalExtended)->UseRealTime();
+BENCHMARK(BM_ServerExtendedFull)->UseRealTime();
+BENCHMARK(BM_ServerExtended100)->UseRealTime();
+BENCHMARK(BM_LoopbackEcho100)->UseRealTime();
 
 }  // namespace
 

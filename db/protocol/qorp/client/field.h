@@ -156,7 +156,6 @@ private:
     const char16_t* readValueStrW() const;
     void storeLongText(const char* bytes, std::size_t n);
     void storeMyDecimal(const char* text);
-    char* formatNumber(double v, int decimals) const;
     const char16_t* widen(const char* s) const;
     void storeText(const char* s, const char16_t* w);
     void storeLongTextOf(const char* s, const char16_t* w);
