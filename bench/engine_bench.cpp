@@ -185,9 +185,11 @@ struct SqliteFile {
     explicit SqliteFile(const std::string& p) : path(p)
     {
         sqlite3_open(path.c_str(), &db);
-        // The engine's journal: rollback (DELETE), synchronous at its durable default.
+        // The engine's journal: rollback (DELETE), synchronous at its durable
+        // default; the page cache and memory map the engine gives a file.
         sqlite3_exec(db,
                      "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
+                     "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;"
                      "CREATE TABLE IF NOT EXISTS t(id INTEGER PRIMARY KEY, k INTEGER NOT NULL, data BLOB NOT NULL);"
                      "CREATE INDEX IF NOT EXISTS tk ON t(k);",
                      nullptr, nullptr, nullptr);

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -110,24 +112,30 @@ images& theImages()
     return im;
 }
 
+// One pass over every image: the integer, the double, a text, the date-time.
+std::int64_t fieldPass(images& im, int textField)
+{
+    std::int64_t sum = 0;
+    for (int r = 0; r < ROWS; ++r)
+    {
+        field f[5];
+        im.views(r, f);
+        sum += f[0].i64();
+        sum += static_cast<std::int64_t>(f[1].d());
+        sum += f[textField].c_str()[0];
+        sum += f[3].c_str()[0];
+        im.list->resetStrBufs();  // as a table does when it moves
+    }
+    return sum;
+}
+
 void BM_FieldReads(benchmark::State& state)
 {
     images& im = theImages();
     const int textField = static_cast<int>(state.range(0));
     std::int64_t sum = 0;
     for (auto _ : state)
-    {
-        for (int r = 0; r < ROWS; ++r)
-        {
-            field f[5];
-            im.views(r, f);
-            sum += f[0].i64();
-            sum += static_cast<std::int64_t>(f[1].d());
-            sum += f[textField].c_str()[0];
-            sum += f[3].c_str()[0];
-            im.list->resetStrBufs();  // as a table does when it moves
-        }
-    }
+        sum += fieldPass(im, textField);
     benchmark::DoNotOptimize(sum);
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * ROWS,
                                                   benchmark::Counter::kIsRate);
@@ -167,26 +175,62 @@ struct sqliteTable
     sqlite3_stmt* select = nullptr;
 };
 
-void BM_SqliteReads(benchmark::State& state)
+sqliteTable& theTable()
 {
     static sqliteTable t;
+    return t;
+}
+
+std::int64_t sqlitePass(sqliteTable& t)
+{
+    std::int64_t sum = 0;
+    sqlite3_reset(t.select);
+    while (sqlite3_step(t.select) == SQLITE_ROW)
+    {
+        sum += sqlite3_column_int64(t.select, 0);
+        sum += static_cast<std::int64_t>(sqlite3_column_double(t.select, 1));
+        sum += sqlite3_column_text(t.select, 2)[0];
+        sum += sqlite3_column_text(t.select, 3)[0];
+    }
+    return sum;
+}
+
+void BM_SqliteReads(benchmark::State& state)
+{
+    sqliteTable& t = theTable();
     std::int64_t sum = 0;
     for (auto _ : state)
-    {
-        sqlite3_reset(t.select);
-        while (sqlite3_step(t.select) == SQLITE_ROW)
-        {
-            sum += sqlite3_column_int64(t.select, 0);
-            sum += static_cast<std::int64_t>(sqlite3_column_double(t.select, 1));
-            sum += sqlite3_column_text(t.select, 2)[0];
-            sum += sqlite3_column_text(t.select, 3)[0];
-        }
-    }
+        sum += sqlitePass(t);
     benchmark::DoNotOptimize(sum);
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * ROWS,
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SqliteReads)->Unit(benchmark::kMillisecond);
+
+// The two passes in turn, each round timed on its own: on a busy machine the
+// median of the per-round ratios is steadier than two separate runs.
+void BM_RatioToSqlite(benchmark::State& state)
+{
+    images& im = theImages();
+    sqliteTable& t = theTable();
+    const int textField = static_cast<int>(state.range(0));
+    std::vector<double> ratios;
+    std::int64_t sum = 0;
+    for (auto _ : state)
+    {
+        const auto a = std::chrono::steady_clock::now();
+        sum += fieldPass(im, textField);
+        const auto b = std::chrono::steady_clock::now();
+        sum += sqlitePass(t);
+        const auto c = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(c - b).count() / std::chrono::duration<double>(b - a).count());
+    }
+    benchmark::DoNotOptimize(sum);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["fieldRowsPerSqliteRow"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_RatioToSqlite)->Arg(2)->ArgName("utf8text")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RatioToSqlite)->Arg(4)->ArgName("cp1252text")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

@@ -60,8 +60,12 @@ void Connection::breakLink()
     m_link.close();
     m_lostTransaction.insert(m_inTransaction.begin(), m_inTransaction.end());
     m_inTransaction.clear();
-    // The server's handles went with the link; reopened tables are new ones.
-    m_longLayouts.clear();
+    // The server's handles went with the link; what their opens sent stays
+    // for the reopen, which names them anew.
+    for (auto& o : m_opened)
+        o.second.live = false;
+    m_longValues.clear();
+    m_longValuesReady = false;
 }
 
 short Connection::open(bool fresh)
@@ -125,24 +129,67 @@ void Connection::drop()
     breakLink();
 }
 
-const LongLayout* Connection::longLayout(const unsigned char* posblk) const
+Connection::TableKey Connection::tableKeyOf(const unsigned char* posblk)
 {
-    if (!posblk || m_longLayouts.empty())
-        return nullptr;
     TableKey key;
     std::memcpy(key.data(), posblk, key.size());
-    auto it = m_longLayouts.find(key);
-    return it == m_longLayouts.end() ? nullptr : &it->second;
+    return key;
 }
 
-void Connection::setLongLayout(const unsigned char* posblk, const LongLayout* layout)
+const LongLayout* Connection::longLayout(const unsigned char* posblk) const
 {
-    TableKey key;
-    std::memcpy(key.data(), posblk, key.size());
-    if (layout)
-        m_longLayouts[key] = *layout;
-    else
-        m_longLayouts.erase(key);
+    if (!posblk || m_opened.empty())
+        return nullptr;
+    auto it = m_opened.find(tableKeyOf(posblk));
+    if (it == m_opened.end() || !it->second.live || !it->second.hasLayout)
+        return nullptr;
+    return &it->second.layout;
+}
+
+void Connection::setOpened(const unsigned char* posblk, const LongLayout* layout, const std::string& owner)
+{
+    Opened& o = m_opened[tableKeyOf(posblk)];
+    o = Opened();
+    if (layout) {
+        o.hasLayout = true;
+        o.layout = *layout;
+    }
+    o.owner = owner;
+}
+
+void Connection::setClosed(const unsigned char* posblk)
+{
+    m_opened.erase(tableKeyOf(posblk));
+}
+
+const std::string* Connection::ownerOf(const unsigned char* posblk) const
+{
+    auto it = posblk ? m_opened.find(tableKeyOf(posblk)) : m_opened.end();
+    return it == m_opened.end() ? nullptr : &it->second.owner;
+}
+
+void Connection::setReopened(const unsigned char* from, const unsigned char* to)
+{
+    auto it = m_opened.find(tableKeyOf(from));
+    if (it == m_opened.end())
+        return;
+    Opened o = it->second;
+    m_opened.erase(it);
+    o.live = true;
+    m_opened[tableKeyOf(to)] = o;
+}
+
+void Connection::keepLongValues(const unsigned char* posblk)
+{
+    m_longValuesOf = tableKeyOf(posblk);
+    m_longValuesReady = true;
+}
+
+bool Connection::takeLongValues(const unsigned char* posblk)
+{
+    const bool mine = m_longValuesReady && posblk && m_longValuesOf == tableKeyOf(posblk);
+    m_longValuesReady = false;
+    return mine;
 }
 
 }  // namespace callib

@@ -72,10 +72,23 @@ public:
     /// The long-value layout of the table open on a position block (bytes
     /// 0 to 11 name it), or NULL.
     const LongLayout* longLayout(const unsigned char* posblk) const;
-    void setLongLayout(const unsigned char* posblk, const LongLayout* layout);
+    /// What an open sent and learnt for its position block: the layout
+    /// (NULL: none) and the owner name, kept for a reopen.
+    void setOpened(const unsigned char* posblk, const LongLayout* layout, const std::string& owner);
+    void setClosed(const unsigned char* posblk);
+    /// The owner name an open sent on a position block (also one a broken
+    /// link left), or NULL.
+    const std::string* ownerOf(const unsigned char* posblk) const;
+    /// A reopen moved the table from one position block's name to another.
+    void setReopened(const unsigned char* from, const unsigned char* to);
+
     /// The block the last long-value reply was placed in; every call on the
-    /// connection releases it first.
+    /// connection releases it first, but the one operation 93 that a read
+    /// brought it for (`keepLongValues`, `takeLongValues`).
     std::vector<unsigned char>& longValues() { return m_longValues; }
+    void keepLongValues(const unsigned char* posblk);
+    /// True once when the block holds the values of the last read on posblk.
+    bool takeLongValues(const unsigned char* posblk);
 
 private:
     typedef std::array<unsigned char, 16> ClientKey;
@@ -91,8 +104,18 @@ private:
     wire::FrameReader m_in;
     std::set<ClientKey> m_inTransaction;
     std::set<ClientKey> m_lostTransaction;
-    std::map<TableKey, LongLayout> m_longLayouts;
+    struct Opened {
+        bool hasLayout = false;
+        bool live = true;  // false once its link broke, until a reopen
+        LongLayout layout;
+        std::string owner;
+    };
+    static TableKey tableKeyOf(const unsigned char* posblk);
+
+    std::map<TableKey, Opened> m_opened;
     std::vector<unsigned char> m_longValues;
+    bool m_longValuesReady = false;
+    TableKey m_longValuesOf{};
 };
 
 }  // namespace callib

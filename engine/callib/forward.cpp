@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "db/protocol/qorp/sharedLayout.h"
@@ -18,10 +19,48 @@ namespace {
 const short STATUS_BUFFER_TOO_SMALL = 22;
 enum : unsigned {
     OP_OPEN = 0, OP_CLOSE = 1, OP_INSERT = 2, OP_UPDATE = 3, OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21,
-    OP_GET_LONG_VALUES = 93, OP_UPDATE_BY_KEY = 70,
+    OP_INSERT_EXTENDED = 40, OP_UPDATE_BY_KEY = 70, OP_RELEASE_LONG_VALUES = 92, OP_GET_LONG_VALUES = 93,
+    OP_REOPEN = 97,
 };
 
 bool writesRecord(unsigned base) { return base == OP_INSERT || base == OP_UPDATE || base == OP_UPDATE_BY_KEY; }
+
+/// Reads that place the handle on one record and return it.
+bool readsRecord(unsigned base)
+{
+    return (base >= 5 && base <= 13) || base == 23 || base == 24 || (base >= 33 && base <= 35) || base == 44;
+}
+
+std::uint32_t little32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+/// Answers operation 93 with the address of the connection's block.
+short answerLongValues(Connection& c, void* data, unsigned int* datalen, std::uint32_t capacity)
+{
+    if (!datalen || !data || capacity < BLOB_REPLY_SIZE) {
+        c.longValues().clear();
+        return STATUS_BUFFER_TOO_SMALL;
+    }
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(c.longValues().data());
+    std::memcpy(data, &address, sizeof address);
+    *datalen = BLOB_REPLY_SIZE;
+    return 0;
+}
+
+/// The request of a reopen with the owner name the open sent behind the
+/// saved position; false when the request keeps its form.
+bool reopenRequest(const wire::Call& call, const std::string* owner, std::vector<unsigned char>& out)
+{
+    if (!owner || owner->empty() || call.dataSent < 2 || std::size_t(2) + call.data[1] > call.dataSent)
+        return false;
+    out.assign(call.data, call.data + 2 + call.data[1]);
+    out.insert(out.end(), owner->begin(), owner->end());
+    out.push_back(0);
+    return true;
+}
 
 /// The table's data-buffer callback when the position block names one.
 struct Grower {
@@ -99,19 +138,38 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
 
     std::lock_guard<std::mutex> g(c.lock());
     const unsigned base = op % 100;
-    // A long-value header lives until the connection's next call.
+    // The values a read brought answer its 93; any other call releases them.
+    if (base == OP_GET_LONG_VALUES && c.takeLongValues(pb))
+        return answerLongValues(c, data, datalen, capacity);
     c.longValues().clear();
     c.longValues().shrink_to_fit();
+    if (base == OP_RELEASE_LONG_VALUES)
+        return 0;  // values travel with their write: the server queues none
     // A write on a table with long values carries the values its record's
-    // addresses point at.
-    const LongLayout* layout = writesRecord(base) ? c.longLayout(pb) : nullptr;
-    std::vector<unsigned char> withValues;
-    if (layout && call.dataSent) {
-        if (!gatherLongValues(*layout, call.data, call.dataSent, withValues))
+    // addresses point at; a read asks for them behind the record.
+    const bool withLayout = writesRecord(base) || base == OP_INSERT_EXTENDED || readsRecord(base);
+    const LongLayout* layout = withLayout ? c.longLayout(pb) : nullptr;
+    std::vector<unsigned char> rewritten;
+    if (layout && call.dataSent && !readsRecord(base)) {
+        const bool ok = base == OP_INSERT_EXTENDED
+                            ? gatherBulkLongValues(*layout, call.data, call.dataSent, rewritten)
+                            : gatherLongValues(*layout, call.data, call.dataSent, rewritten);
+        if (!ok)
             return STATUS_BUFFER_TOO_SMALL;
-        call.data = withValues.data();
-        call.dataSent = call.dataLength = static_cast<std::uint32_t>(withValues.size());
+        call.data = rewritten.data();
+        call.dataSent = call.dataLength = static_cast<std::uint32_t>(rewritten.size());
     }
+    if (layout && readsRecord(base))
+        call.flags |= QORP_CALL_LONG_VALUES;
+    if (base == OP_REOPEN && reopenRequest(call, c.ownerOf(pb), rewritten)) {
+        call.data = rewritten.data();
+        call.dataSent = call.dataLength = static_cast<std::uint32_t>(rewritten.size());
+    }
+    // What an open sends is what its reopen will send again.
+    std::string owner;
+    if (base == OP_OPEN && call.dataSent)
+        owner.assign(reinterpret_cast<const char*>(call.data),
+                     strnlen(reinterpret_cast<const char*>(call.data), call.dataSent));
     if ((base == OP_BEGIN || base == OP_END || base == OP_ABORT) && c.takeLostTransaction(clientId)) {
         // The transaction went with a broken link: its end cannot commit
         // it (never replayed), its abort has nothing left to do.
@@ -131,30 +189,46 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
         c.noteTransaction(clientId, false);
 
     short status = r.status;
-    if (base == OP_OPEN && status == 0 && pb && (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY) {
+    const unsigned char* named = (r.flags & QORP_REPLY_POSBLK) ? r.posblk : pb;
+    if (base == OP_OPEN && status == 0 && pb) {
         LongLayout learnt;
-        if (!parseLongLayout(r.data + QORP_OPEN_REPLY, r.dataLength - QORP_OPEN_REPLY, learnt))
-            return wire::netStatus::NET_BAD_SRB_FORMAT;
-        c.setLongLayout(r.posblk, &learnt);
-        r.dataLength = QORP_OPEN_REPLY;
+        const bool hasLayout = (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY;
+        if (hasLayout) {
+            if (!parseLongLayout(r.data + QORP_OPEN_REPLY, r.dataLength - QORP_OPEN_REPLY, learnt))
+                return wire::netStatus::NET_BAD_SRB_FORMAT;
+            r.dataLength = QORP_OPEN_REPLY;
+        }
+        c.setOpened(named, hasLayout ? &learnt : nullptr, owner);
     } else if (base == OP_CLOSE && status == 0 && pb) {
-        c.setLongLayout(pb, nullptr);
+        c.setClosed(pb);
+    } else if (base == OP_REOPEN && status == 0 && pb) {
+        c.setReopened(pb, named);
+    }
+    if (r.flags & QORP_REPLY_LONG_VALUES) {
+        // The record, then its values: kept for the 93 that follows.
+        if (!(call.flags & QORP_CALL_LONG_VALUES) || !(r.flags & QORP_REPLY_DATALEN) ||
+            r.dataLength < QORP_LONG_RECORD_LEN)
+            return wire::netStatus::NET_BAD_SRB_FORMAT;
+        const std::uint32_t n = little32(r.data);
+        const std::uint32_t rest = r.dataLength - static_cast<std::uint32_t>(QORP_LONG_RECORD_LEN);
+        if (n > rest || !placeLongValues(r.data + QORP_LONG_RECORD_LEN + n, rest - n, c.longValues()))
+            return wire::netStatus::NET_BAD_SRB_FORMAT;
+        if (status == 0)
+            c.keepLongValues(pb);
+        r.data += QORP_LONG_RECORD_LEN;
+        r.dataLength = n;
     }
     if (base == OP_GET_LONG_VALUES && status == 0 && (r.flags & QORP_REPLY_DATALEN)) {
         // The values stay here; the caller gets the address of the header.
         if (!placeLongValues(r.data, r.dataLength, c.longValues()))
             return wire::netStatus::NET_BAD_SRB_FORMAT;
-        if (!datalen || !data || capacity < BLOB_REPLY_SIZE) {
-            c.longValues().clear();
-            return STATUS_BUFFER_TOO_SMALL;
-        }
-        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(c.longValues().data());
-        std::memcpy(data, &address, sizeof address);
-        *datalen = BLOB_REPLY_SIZE;
+        if (short st = answerLongValues(c, data, datalen, capacity))
+            return st;
         r.flags = static_cast<std::uint8_t>(r.flags & ~QORP_REPLY_DATALEN);
     }
     std::vector<unsigned char> addresses;
-    if (layout && (r.flags & QORP_REPLY_DATALEN) && r.dataLength >= layout->recordLength && data) {
+    if (layout && writesRecord(base) && (r.flags & QORP_REPLY_DATALEN) && r.dataLength >= layout->recordLength &&
+        data) {
         // The record comes back with its addresses 0: the caller's stay.
         addresses.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + layout->recordLength);
     }

@@ -65,6 +65,32 @@ bool gatherLongValues(const LongLayout& layout, const unsigned char* record, std
     return true;
 }
 
+bool gatherBulkLongValues(const LongLayout& layout, const unsigned char* request, std::size_t n,
+                          std::vector<unsigned char>& out)
+{
+    if (n < 2)
+        return false;
+    const std::size_t count = little(request, 2);
+    out.assign(request, request + 2);
+    std::size_t at = 2;
+    std::vector<unsigned char> one;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (n - at < 2)
+            return false;
+        const std::size_t len = little(request + at, 2);
+        at += 2;
+        if (n - at < len || !gatherLongValues(layout, request + at, len, one) || one.size() > 0xFFFF ||
+            out.size() + 2 + one.size() > QORP_MAX_DATA)
+            return false;
+        out.push_back(static_cast<unsigned char>(one.size() & 0xFF));
+        out.push_back(static_cast<unsigned char>(one.size() >> 8));
+        out.insert(out.end(), one.begin(), one.end());
+        at += len;
+    }
+    out.insert(out.end(), request + at, request + n);
+    return out.size() <= QORP_MAX_DATA;
+}
+
 bool placeLongValues(const unsigned char* body, std::size_t n, std::vector<unsigned char>& block)
 {
     if (n < BLOB_WIRE_HEADER)

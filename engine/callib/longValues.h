@@ -31,6 +31,13 @@ bool parseLongLayout(const unsigned char* p, std::size_t n, LongLayout& out);
 bool gatherLongValues(const LongLayout& layout, const unsigned char* record, std::size_t n,
                       std::vector<unsigned char>& out);
 
+/// The request of a bulk insert (count, then each record's 16-bit length
+/// and bytes) with each record's values behind it.  False for a request
+/// that breaks that form, a record `gatherLongValues` refuses, or one whose
+/// image with its values passes 65,535 bytes.
+bool gatherBulkLongValues(const LongLayout& layout, const unsigned char* request, std::size_t n,
+                          std::vector<unsigned char>& out);
+
 /// Places a long-value reply body in `block` as a header followed by the
 /// values, the header's next-value address at the first value.  False when
 /// the body's counts or lengths pass its end.

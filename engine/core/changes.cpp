@@ -54,6 +54,8 @@ short Engine::Impl::changeBody(Handle& h, const std::string& record, bool& keyMo
             return st;
         keyMoved = true;
     }
+    if ((st = flushTopSequence(c, a)) != status::SUCCESS)
+        return st;
     Stmt* s = fileStmt(c, a, S_UPDATE_RECORD);
     if (!s)
         return status::IO_ERROR;

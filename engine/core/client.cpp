@@ -5,9 +5,10 @@
 // a run of reads pays for one transaction, not one each.  While it lasts no
 // other connection can commit to the files it read, so every read still sees
 // all that was committed.  The scope ends before this engine writes one of
-// those files, when the client writes or begins a transaction, and at the
-// latest soon after SCOPE_LIFETIME (the reaper thread looks every few
-// milliseconds), which bounds how long another process waits to commit.
+// those files, when the client writes or begins a transaction, and soon after
+// another connection (another engine or process) takes a file's write lock:
+// the reaper thread looks every few milliseconds, which bounds how long that
+// connection waits to commit.
 #include <unistd.h>
 
 #include <atomic>
@@ -23,7 +24,6 @@ namespace hvn {
 namespace engine {
 
 namespace {
-constexpr auto SCOPE_LIFETIME = std::chrono::milliseconds(10);
 constexpr int BUSY_TIMEOUT_MS = 200;
 constexpr std::uint64_t CACHE_KIB = 16384;
 constexpr std::uint64_t MMAP_BYTES = 256ull << 20;
@@ -131,9 +131,11 @@ short Engine::Impl::beginRead(Client& c)
     c.sqlTxn = true;
     c.readScope = !c.userTxn;
     c.serial++;
-    c.scopeStart = std::chrono::steady_clock::now();
-    if (c.readScope && reaperIdle)
-        reaperWake.notify_one();
+    if (c.readScope) {
+        ++scopesBegun;
+        if (reaperIdle)
+            reaperWake.notify_one();
+    }
     return status::SUCCESS;
 }
 
@@ -148,13 +150,17 @@ void Engine::Impl::endScope(Client& c)
     c.readScope = false;
 }
 
-void Engine::Impl::expireScopes()
+void Engine::Impl::endWantedScopes()
 {
-    const auto now = std::chrono::steady_clock::now();
     for (auto& e : clients) {
         Client& c = *e.second;
-        if (c.readScope && now - c.scopeStart >= SCOPE_LIFETIME)
-            endScope(c);
+        if (!c.readScope)
+            continue;
+        for (auto& f : c.files)
+            if (f.second->live && SharedFile::writerWaits(f.second->file->descriptor())) {
+                endScope(c);
+                break;
+            }
     }
 }
 

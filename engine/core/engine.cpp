@@ -36,20 +36,31 @@ Engine::Impl::Impl()
     reaper = std::thread([this] {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
-            bool scopes = false;
+            // The files of the read scopes are watched with the lock free: it
+            // is taken again only when a connection (of this process or
+            // another) waits to write one of them, or when scopes began since.
+            std::vector<int> watched;
             for (auto& e : clients)
-                scopes = scopes || e.second->readScope;
-            if (!scopes) {
+                if (e.second->readScope)
+                    for (auto& f : e.second->files)
+                        if (f.second->live)
+                            watched.push_back(f.second->file->descriptor());
+            if (watched.empty()) {
                 reaperIdle = true;
                 reaperWake.wait(lock);
                 reaperIdle = false;
                 continue;
             }
-            // The reaper waits with the lock free and takes it only while no
-            // call holds it, so a run of calls neither waits for it nor has
-            // to wake it; past a few tries it waits its turn.
+            const std::uint64_t seen = scopesBegun;
             lock.unlock();
-            std::this_thread::sleep_for(REAPER_TICK);
+            bool wanted = false;
+            while (!wanted && !stopping && scopesBegun == seen) {
+                std::this_thread::sleep_for(REAPER_TICK);
+                for (int fd : watched)
+                    wanted = wanted || SharedFile::writerWaits(fd);
+            }
+            // Taken while no call holds it, so a run of calls neither waits
+            // for the reaper nor has to wake it; past a few tries it waits its turn.
             int tries = 0;
             while (!lock.try_lock()) {
                 if (++tries == REAPER_TRIES) {
@@ -58,7 +69,8 @@ Engine::Impl::Impl()
                 }
                 std::this_thread::sleep_for(REAPER_RETRY);
             }
-            expireScopes();
+            if (wanted)
+                endWantedScopes();
         }
     });
 }
@@ -259,8 +271,9 @@ short Engine::Impl::dispatch(Request& r)
     Handle& h = *hp;
     if (writeOperation(base) && h.readOnly)
         return status::ACCESS_DENIED;
-    // The keys of a table from a definition are the definition's.
-    if ((base == op::CREATE_INDEX || base == op::DROP_INDEX) && h.att->meta.spec.definition)
+    // The keys of a table from a definition are the definition's: one is
+    // added by a new image of it.
+    if (base == op::DROP_INDEX && h.att->meta.spec.definition)
         return status::NOT_SUPPORTED;
     switch (base) {
     case op::CLOSE: return opClose(r, h);

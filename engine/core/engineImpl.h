@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -65,6 +66,10 @@ struct Attached {
     // SQL transaction `topSerial`.
     std::uint64_t topSequence = 0;
     std::uint64_t topSerial = 0;
+    std::uint64_t raiseTop = 0;  // to be written when the record is in
+    // The last record position given, counted in the SQL transaction `positionSerial`.
+    std::int64_t lastPosition = 0;
+    std::uint64_t positionSerial = 0;
 
     Stmt* stmt(sqlite3* db, int id, const std::string& sql);
     /// The statement `id` when it is prepared already, else NULL.
@@ -91,7 +96,6 @@ struct Client {
     bool sqlTxn = false;    // BEGIN issued (read scope or user transaction)
     bool readScope = false; // the open SQL transaction only spans reads
     short lostTxn = 0;      // the status that took back the client's transaction
-    std::chrono::steady_clock::time_point scopeStart;
     std::uint64_t serial = 0;  // raised by every BEGIN
     std::set<std::uint32_t> handles;
     std::set<SharedFile*> written;  // files written in the user transaction
@@ -168,12 +172,14 @@ struct Engine::Impl {
     std::uint32_t nextHandle = 1;
     std::uint32_t nonceState;
 
-    // Idle read scopes are ended by this thread so that a client that stops
-    // calling does not keep other processes from committing.
+    // Read scopes are ended by this thread when another connection waits to
+    // write their files, so that a client that stops calling does not keep
+    // others from committing.
     std::thread reaper;
     std::condition_variable reaperWake;
     bool reaperIdle = false;  // waiting for a read scope to begin
-    bool stopping = false;
+    std::atomic<std::uint64_t> scopesBegun{0};
+    std::atomic<bool> stopping{false};
 
     // Committed changes (the replication position); with a file, the count
     // is kept there a block ahead, so a restart goes on above any count
@@ -209,7 +215,8 @@ struct Engine::Impl {
     short beginRead(Client& c);
     void endScope(Client& c);
     void endScopesOn(SharedFile* f, Client* except);
-    void expireScopes();
+    /// Ends the read scopes on files another connection waits to write.
+    void endWantedScopes();
     bool touchedByOtherTxn(SharedFile* f, Client* except);
     short attach(Client& c, const std::string& path, bool readOnly, Attached*& out);
     void release(Client& c, Attached* a);

@@ -1,6 +1,8 @@
 // Writing index entries and checking record images, shared by the writes.
 #include "engine/core/entries.h"
 
+#include <algorithm>
+
 #include "engine/core/definition.h"
 #include "engine/core/keyCodec.h"
 #include "engine/core/navigation.h"
@@ -63,29 +65,42 @@ short lastSequence(Client& c, Attached& a, const Key& k, const std::string& pref
     return status::SUCCESS;
 }
 
-// The highest sequence a dup column keeps (layout 2), read once in an SQL
-// transaction: another connection may have raised it before.
-short topSequence(Client& c, Attached& a, std::uint64_t& top)
+// A number the file holds (0 when absent), read once in an SQL transaction:
+// another connection may have changed it before, none can while it lasts.
+// `serial` names the transaction `value` was read in.
+template <class T>
+short readOnce(Client& c, Attached& a, int stmt, std::uint64_t& serial, T& value)
 {
-    if (a.topSerial != c.serial) {
-        Stmt* s = fileStmt(c, a, S_TOP_SEQUENCE);
-        if (!s)
-            return status::IO_ERROR;
-        StmtReset done(*s);
-        const int rc = s->step();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return statusFromSqlite(rc);
-        a.topSequence = rc == SQLITE_ROW ? static_cast<std::uint64_t>(s->intAt(0)) : 0;
-        a.topSerial = c.serial;
-    }
-    top = a.topSequence;
+    if (serial == c.serial)
+        return status::SUCCESS;
+    Stmt* s = fileStmt(c, a, stmt);
+    if (!s)
+        return status::IO_ERROR;
+    StmtReset done(*s);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return statusFromSqlite(rc);
+    value = rc == SQLITE_ROW ? static_cast<T>(s->intAt(0)) : 0;
+    serial = c.serial;
     return status::SUCCESS;
 }
 
-// Raises the kept highest sequence to `seq`.  A savepoint rolled back may
-// leave the one in memory above the file's: that only costs a search more.
-short keepTopSequence(Client& c, Attached& a, std::uint64_t seq)
+// The highest sequence a dup column keeps (layout 2).
+short topSequence(Client& c, Attached& a, std::uint64_t& top)
 {
+    const short st = readOnce(c, a, S_TOP_SEQUENCE, a.topSerial, a.topSequence);
+    top = a.topSequence;
+    return st;
+}
+
+}  // namespace
+
+// A savepoint rolled back may leave the one in memory above the file's: that
+// only costs a search more.
+short flushTopSequence(Client& c, Attached& a)
+{
+    const std::uint64_t seq = a.raiseTop;
+    a.raiseTop = 0;
     if (seq <= a.topSequence)
         return status::SUCCESS;
     Stmt* s = fileStmt(c, a, S_KEEP_TOP_SEQUENCE);
@@ -100,7 +115,12 @@ short keepTopSequence(Client& c, Attached& a, std::uint64_t seq)
     return status::SUCCESS;
 }
 
-}  // namespace
+short nextPosition(Client& c, Attached& a, std::int64_t& id)
+{
+    const short st = readOnce(c, a, S_LAST_POSITION, a.positionSerial, a.lastPosition);
+    id = ++a.lastPosition;
+    return st;
+}
 
 // The next sequence of a duplicate chain: one past its last entry, read once
 // in an SQL transaction and counted on from there.  A sequence a rolled-back
@@ -176,7 +196,7 @@ short newEntry(Client& c, Attached& a, const Key& k, const std::string& record, 
             st = lastSequence(c, a, k, prefix, next);
             if (st == status::SUCCESS && next > own) {
                 seq = next;
-                st = keepTopSequence(c, a, seq);
+                a.raiseTop = std::max(a.raiseTop, seq);
             }
         }
     }

@@ -25,6 +25,15 @@ std::string keyPart(const Key& k, const std::string& entry);
 short nextSequence(Client& c, Attached& a, const Key& k, const std::string& prefix, std::uint64_t& seq);
 
 short insertEntry(Client& c, Attached& a, const Key& k, const std::string& entry, std::int64_t id);
+
+/// Writes the highest sequence the entries made since kept in a dup column
+/// (layout 2), when it rose.
+short flushTopSequence(Client& c, Attached& a);
+
+/// The position of a new record: one past the highest, read once in an SQL
+/// transaction (no other connection can write the file while it lasts) and
+/// counted on from there.
+short nextPosition(Client& c, Attached& a, std::int64_t& id);
 short deleteEntry(Client& c, Attached& a, const Key& k, const std::string& entry);
 
 /// The entry of record `id` in `k` with a new duplicate sequence where

@@ -1,6 +1,7 @@
 // Keys added to and dropped from an existing file (operations 31 and 32).
 #include <algorithm>
 
+#include "engine/core/definition.h"
 #include "engine/core/engineImpl.h"
 #include "engine/core/keyCodec.h"
 #include "engine/core/navigation.h"
@@ -15,6 +16,53 @@ namespace {
 // (create) or for the other keys to keep theirs (drop).
 bool flagged(signed char keynum) { return (static_cast<unsigned char>(keynum) & 0x80) != 0; }
 int plainNumber(signed char keynum) { return static_cast<unsigned char>(keynum) & 0x7F; }
+
+bool sameSegments(const Key& x, const Key& y)
+{
+    if (x.segments.size() != y.segments.size())
+        return false;
+    for (std::size_t i = 0; i < x.segments.size(); ++i) {
+        const Segment& a = x.segments[i];
+        const Segment& b = y.segments[i];
+        if (a.position != b.position || a.length != b.length || a.type != b.type || a.flags != b.flags ||
+            a.nullBit != b.nullBit || a.charset != b.charset)
+            return false;
+    }
+    return true;
+}
+
+// A table from a definition gets a key from a new image of its definition:
+// the same record, its keys kept, the key `number` added.
+bool keyFromDefinition(const unsigned char* data, std::size_t n, const FileSpec& current, int number, Key& key,
+                       std::shared_ptr<const TableDefinition>& definition)
+{
+    FileSpec next;
+    if (!decodeDefinition(data, n, next) || next.recordLength != current.recordLength ||
+        next.definition->longFields.size() != current.definition->longFields.size())
+        return false;
+    for (const Key& k : current.keys) {
+        const Key* same = next.key(k.number);
+        if (!same || !sameSegments(k, *same))
+            return false;
+    }
+    const Key* added = next.key(number);
+    if (!added || current.key(number) || next.keys.size() != current.keys.size() + 1)
+        return false;
+    key = *added;
+    definition = next.definition;
+    return true;
+}
+
+short writeDefinitionImage(sqlite3* db, const std::string& schema, const std::string& image)
+{
+    Stmt s;
+    int rc = s.prepare(db, "INSERT OR REPLACE INTO " + schema + ".meta VALUES('tabledef',?1)");
+    if (rc == SQLITE_OK) {
+        s.bindBlob(1, image);
+        rc = s.step();
+    }
+    return rc == SQLITE_DONE ? status::SUCCESS : statusFromSqlite(rc);
+}
 
 }  // namespace
 
@@ -39,8 +87,13 @@ short Engine::Impl::opCreateIndex(Request& r, Handle& h)
     for (const Key& k : a.meta.spec.keys)
         next = std::max(next, k.number + 1);
     Key key;
-    if (!decodeKeySpec(r.data, r.dataSize(), a.meta.spec, flagged(r.keynum), next, key))
+    std::shared_ptr<const TableDefinition> definition;
+    if (a.meta.spec.definition) {
+        if (!keyFromDefinition(r.data, r.dataSize(), a.meta.spec, plainNumber(r.keynum), key, definition))
+            return status::CANNOT_CREATE;
+    } else if (!decodeKeySpec(r.data, r.dataSize(), a.meta.spec, flagged(r.keynum), next, key)) {
         return status::CANNOT_CREATE;
+    }
     forgetKeys(c, a);
     FileSpec spec = a.meta.spec;
     st = runWrite(c, a, [&]() -> short {
@@ -91,6 +144,13 @@ short Engine::Impl::opCreateIndex(Request& r, Handle& h)
         spec.keys.push_back(key);
         std::sort(spec.keys.begin(), spec.keys.end(),
                   [](const Key& x, const Key& y) { return x.number < y.number; });
+        if (definition) {
+            // The keys of such a table are read from its definition.
+            spec.definition = definition;
+            const short written = writeDefinitionImage(c.db, a.schema, definition->image);
+            if (written != status::SUCCESS)
+                return written;
+        }
         return writeSpec(c.db, a.schema, spec);
     });
     a.checkedSerial = 0;  // read the keys again

@@ -49,79 +49,64 @@ short Engine::Impl::writeBody(Handle& h, std::string& record, std::int64_t& id, 
         }
         writeAutoIncrement(*seg, top + 1, reinterpret_cast<unsigned char*>(&record[0]) + seg->position);
     }
-    // Unique keys are checked before anything is written, so that a
-    // duplicate leaves nothing to take back (the caller needs no savepoint).
+    if ((st = nextPosition(c, a, id)) != status::SUCCESS)
+        return st;
+    if (id > MAX_POSITION)
+        return status::IO_ERROR;
+    dup.clear();
+    std::vector<std::pair<const Key*, std::string>> entries;
     for (const Key& k : a.meta.spec.keys) {
         std::string entry;
-        if (k.duplicates() || !recordEntry(k, record, std::string(), entry))
+        bool indexed;
+        if ((st = newEntry(c, a, k, record, id, true, dup, entry, indexed)) != status::SUCCESS)
+            return st;
+        if (indexed)
+            entries.emplace_back(&k, entry);
+    }
+    // Nothing is written before the record is known to fit, so that a
+    // duplicate leaves nothing to take back (the caller needs no savepoint):
+    // the first unique key's entry goes in first, the others are checked.
+    const std::pair<const Key*, std::string>* first = nullptr;
+    for (const auto& e : entries) {
+        if (e.first->duplicates())
             continue;
-        Stmt* has = keyStmt(c, a, k.number, K_HAS);
+        if (!first) {
+            first = &e;
+            continue;
+        }
+        Stmt* has = keyStmt(c, a, e.first->number, K_HAS);
         if (!has)
             return status::IO_ERROR;
         StmtReset done(*has);
-        has->bindBlob(1, entry.data(), entry.size());
+        has->bindBlob(1, e.second.data(), e.second.size());
         const int rc = has->step();
         if (rc == SQLITE_ROW)
             return status::DUPLICATE_KEY;
         if (rc != SQLITE_DONE)
             return statusFromSqlite(rc);
     }
-    dup.clear();
-    std::vector<std::pair<const Key*, std::string>> entries;
-    // Layout 1 keeps every sequence with the record; layout 2 takes the
-    // record's id as its sequence where it can, so it needs the id first.
-    auto makeEntries = [&](std::int64_t forId) -> short {
-        for (const Key& k : a.meta.spec.keys) {
-            std::string entry;
-            bool indexed;
-            short s = newEntry(c, a, k, record, forId, true, dup, entry, indexed);
-            if (s != status::SUCCESS)
-                return s;
-            if (indexed)
-                entries.emplace_back(&k, entry);
-        }
-        return status::SUCCESS;
-    };
-    const bool layout1 = a.meta.format < 2;
-    if (layout1 && (st = makeEntries(0)) != status::SUCCESS)
+    if (first && (st = insertEntry(c, a, *first->first, first->second, id)) != status::SUCCESS)
         return st;
     Stmt* ins = fileStmt(c, a, S_INSERT_RECORD);
     if (!ins)
         return status::IO_ERROR;
     {
         StmtReset done(*ins);
-        ins->bindNull(1);
+        ins->bindInt(1, id);
         ins->bindBlob(2, record);
-        if (dup.empty())
+        const std::string kept = storedSequences(a.meta, id, dup);
+        if (kept.empty())
             ins->bindNull(3);
         else
-            ins->bindBlob(3, dup);
+            ins->bindBlob(3, kept);
         int rc = ins->step();
         if (rc != SQLITE_DONE)
             return statusFromSqlite(rc) == status::DUPLICATE_KEY ? status::IO_ERROR : statusFromSqlite(rc);
     }
-    id = sqlite3_last_insert_rowid(c.db);
-    if (id > MAX_POSITION)
-        return status::IO_ERROR;
-    if (!layout1) {
-        if ((st = makeEntries(id)) != status::SUCCESS)
+    for (const auto& e : entries)
+        if (&e != first && (st = insertEntry(c, a, *e.first, e.second, id)) != status::SUCCESS)
             return st;
-        const std::string kept = storedSequences(a.meta, id, dup);
-        if (!kept.empty()) {
-            Stmt* set = fileStmt(c, a, S_SET_SEQUENCES);
-            if (!set)
-                return status::IO_ERROR;
-            StmtReset done(*set);
-            set->bindInt(1, id);
-            set->bindBlob(2, kept);
-            if (set->step() != SQLITE_DONE)
-                return status::IO_ERROR;
-        }
-    }
-    for (auto& e : entries)
-        if ((st = insertEntry(c, a, *e.first, e.second, id)) != status::SUCCESS)
-            return st;
-    return status::SUCCESS;
+    return flushTopSequence(c, a);
 }
 
 short Engine::Impl::opInsert(Request& r, Handle& h)

@@ -23,7 +23,7 @@ Stmt* fileStmt(Client& c, Attached& a, int id)
     case S_TOP_SEQUENCE: return a.stmt(c.db, id, "SELECT v FROM " + s + ".meta WHERE k='sequence'");
     case S_KEEP_TOP_SEQUENCE:
         return a.stmt(c.db, id, "INSERT OR REPLACE INTO " + s + ".meta VALUES('sequence',?1)");
-    case S_SET_SEQUENCES: return a.stmt(c.db, id, "UPDATE " + s + ".rec SET dup=?2 WHERE id=?1");
+    case S_LAST_POSITION: return a.stmt(c.db, id, "SELECT max(id) FROM " + s + ".rec");
     default: return nullptr;
     }
 }

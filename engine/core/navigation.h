@@ -13,7 +13,7 @@ namespace engine {
 /// Ids of the statements an Attached keeps (shared by its client's handles).
 enum StmtId : int {
     S_GET_RECORD = 1, S_INSERT_RECORD, S_UPDATE_RECORD, S_DELETE_RECORD, S_COUNT_RECORDS,
-    S_TOP_SEQUENCE, S_KEEP_TOP_SEQUENCE, S_SET_SEQUENCES,
+    S_TOP_SEQUENCE, S_KEEP_TOP_SEQUENCE, S_LAST_POSITION,
     S_KEY_BASE = 1000,  // + 16 * key number + the per-key id below
 };
 enum KeyStmt : int {

@@ -9,6 +9,8 @@ namespace hvn {
 namespace engine {
 
 namespace {
+/// Where SQLite's lock bytes begin in every database file.
+constexpr std::int64_t SQLITE_PENDING_BYTE = 0x40000000;
 constexpr std::int64_t MODE_LOCK = std::int64_t(1) << 40;
 constexpr std::int64_t RECORD_LOCKS = MODE_LOCK + 16;
 }  // namespace
@@ -40,6 +42,22 @@ bool SharedFile::setLock(std::int64_t offset, short type)
     // A descriptor opened read-only cannot take write locks: the file cannot
     // be written through it either, so there is nothing to exclude.
     return errno == EBADF;
+}
+
+bool SharedFile::writerWaits(int fd)
+{
+    if (fd < 0)
+        return true;
+    // An open-file-description query sees the locks of every other open of
+    // the file, this process's SQLite connections included.
+    struct flock fl = {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = SQLITE_PENDING_BYTE;
+    fl.l_len = 2;  // the pending and the reserved byte
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK;
 }
 
 bool SharedFile::addOpen(bool exclusive)

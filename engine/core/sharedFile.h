@@ -45,6 +45,13 @@ public:
     bool mayChange(std::int64_t id, std::uint32_t owner);
 
     std::uint64_t generation() const { return m_generation; }
+
+    /// The engine's own descriptor of the file (-1 when it could not open it).
+    int descriptor() const { return m_fd; }
+    /// True when some connection holds or waits for the file's write lock
+    /// (SQLite's reserved or pending lock), in this process or another; also
+    /// when that cannot be told.  Any descriptor of the file will do.
+    static bool writerWaits(int fd);
     void bump() { ++m_generation; }
 
     /// Lock waits: a request refused for a lock on this file waits here

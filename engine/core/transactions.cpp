@@ -87,6 +87,9 @@ void Engine::Impl::loseTransaction(Client& c, short st)
         c.run(Client::ROLLBACK);
     c.sqlTxn = c.readScope = false;
     c.lostTxn = st;
+    // Its files are free again: waiters for them try again.
+    for (auto& f : c.files)
+        f.second->file->noteRelease();
 }
 
 short Engine::Impl::runWrite(Client& c, Attached& a, const std::function<short()>& body, bool checked)

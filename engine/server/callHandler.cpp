@@ -179,8 +179,11 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
     Parts parts;
     short status;
+    m_replyFlags = 0;
     switch (c.op % 100) {
     case 0: status = open(c, parts); break;
+    case 2: case 3: case 4: status = write(c); break;
+    case 40: status = writeMany(c); break;
     case 14: status = create(c, parts); break;
     case 18: status = directory(c, parts); break;
     case 26: status = version(c, parts); break;
@@ -199,8 +202,12 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     default: status = plain(c); break;
     }
 
+    if (c.op % 100 == 1 && status == 0 && m_hasPosblk)
+        m_tables.erase(tableKeyOf(c.posblk));
+
     wire::Reply r;
     r.status = status;
+    r.flags = m_replyFlags;
     r.clientId = m_clientId;
     if (m_hasPosblk) {
         r.flags |= QORP_REPLY_POSBLK;
@@ -237,6 +244,8 @@ short CallHandler::plain(const wire::Call& c)
     // Extended reads move the position also when they end without a full reply.
     if (st == 0 || (extended && (st == 9 || st == 60 || st == 64)))
         afterSuccess(c.op, c.keynum);
+    if ((c.flags & QORP_CALL_LONG_VALUES) && replyMayGrow(c.op % 100))
+        st = withLongValues(st);
     return st;
 }
 
@@ -253,12 +262,15 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
     short st = run(s);
     if (st == 0) {
         clearPosition();
+        OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+        table = OpenTable();
+        table.def = mappedDefinition();
         // The open reply: the bookmark length, 16 bits, and the layout of
         // the long-value fields the call library fills writes from.
         std::string reply;
         if (m_capacity >= QORP_OPEN_REPLY) {
             reply.assign("\x04\x00", QORP_OPEN_REPLY);
-            reply += longFieldLayout();
+            reply += longFieldLayout(table.def.get());
         }
         setReply(reply.data(), reply.size());
     }
@@ -321,7 +333,8 @@ short CallHandler::directory(const wire::Call& c, Parts& parts)
 short CallHandler::byKey(const wire::Call& c, Parts& parts)
 {
     const unsigned base = c.op % 100;
-    if (c.op == 171) {
+    const OpenTable* table = openTable(c);
+    if (c.op == 171 && !table) {
         // A delete that checks an update stamp needs stamped tables.
         parts.data = parts.key = false;
         return NOT_SUPPORTED;
@@ -335,12 +348,27 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
     find.grown = true;
     find.datalen = true;
     short st = run(find);
+    std::string image;
+    if (st == 0 && table) {
+        const std::size_t n = m_replied ? m_datalen : 0;
+        st = stampCheckByKey(table, c, std::string(reinterpret_cast<const char*>(m_data.data()), n), image);
+    }
     if (st) {
         parts.data = false;
         return st;
     }
     Step change = stepOf(c, false);
     change.op = base == 70 ? static_cast<unsigned short>(c.op - 67) : 4;  // 70 -> 3, 170 -> 103
+    if (!image.empty()) {
+        if (image.size() > change.capacity) {
+            parts.data = false;
+            return BUFFER_TOO_SMALL;
+        }
+        change.data = reinterpret_cast<const unsigned char*>(image.data());
+        change.dataSent = image.size();
+    }
+    if (c.op == 171)
+        change.dataSent = 0;  // a stamp, not a record
     st = run(change);
     if (st == 0)
         afterSuccess(change.op, c.keynum);
@@ -352,7 +380,8 @@ short CallHandler::byKey(const wire::Call& c, Parts& parts)
 short CallHandler::reopen(const wire::Call& c, Parts& parts)
 {
     // Request data: the table's key number, the reopen length L and the L
-    // bytes of reopen data the position block held (byte 12 chose 297).
+    // bytes of reopen data the position block held (byte 12 chose 297),
+    // then the owner name the open sent.
     parts.data = parts.key = false;
     if (c.dataSent < 2)
         return wire::netStatus::NET_BAD_SRB_FORMAT;
@@ -365,14 +394,20 @@ short CallHandler::reopen(const wire::Call& c, Parts& parts)
         return st;
     // The old handle went with the old connection.
     std::memset(m_posblk, 0, POSBLK_REOPEN_KIND);
-    static const unsigned char noOwner[2] = {0, 0};
+    const char* owner = reinterpret_cast<const char*>(c.data + 2 + saved);
+    std::string ownerName(owner, strnlen(owner, c.dataSent - 2 - saved));
+    ownerName.push_back('\0');
+    ownerName.push_back('\0');  // room for the open's 2-byte reply
     open.op = 0;
     open.datalen = true;
-    open.data = noOwner;
-    open.dataSent = open.capacity = sizeof noOwner;
+    open.data = reinterpret_cast<const unsigned char*>(ownerName.data());
+    open.dataSent = open.capacity = ownerName.size();
     if (short st = run(open))
         return st;
     clearPosition();
+    OpenTable& table = m_tables[tableKeyOf(m_posblk)];
+    table = OpenTable();
+    table.def = mappedDefinition();
     if (c.op == 297 && saved >= 2) {
         // Back to the saved record by its bookmark, on the saved key.
         const signed char savedKey = static_cast<signed char>(c.data[2]);

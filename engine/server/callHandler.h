@@ -6,9 +6,14 @@
 // position block and waits out record locks for the lock-wait timeout.
 // One per connection, used by its thread only.
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "engine/core/definition.h"
 #include "engine/core/engine.h"
 #include "engine/server/buffer.h"
 #include "engine/server/dataFolder.h"
@@ -65,11 +70,39 @@ private:
     short byKey(const wire::Call& c, Parts& parts);
     short reopen(const wire::Call& c, Parts& parts);
     // tables from definitions (callHandlerTables.cpp)
-    std::string longFieldLayout();
+    /// The definition of the table the last mapped key names (NULL: the
+    /// table has none).
+    std::shared_ptr<const TableDefinition> mappedDefinition();
+    std::string longFieldLayout(const TableDefinition* def);
     short definitionOf(const std::string& path, std::string& image);
     short longValues(const wire::Call& c, Parts& parts);
     short buildSchema(const wire::Call& c, Parts& parts);
     short timestampMode(const wire::Call& c, Parts& parts);
+    short withLongValues(short readStatus);
+    // update checks and stamps (callHandlerStamps.cpp)
+    struct OpenTable {
+        std::shared_ptr<const TableDefinition> def;  // NULL: made from a file spec
+        signed char timestampMode = 0;              // TIMESTAMP_VALUE_CONTROL
+    };
+    typedef std::array<unsigned char, 12> TableKey;
+    static TableKey tableKeyOf(const unsigned char* posblk);
+    /// The table open on the request's position block, or NULL.
+    const OpenTable* openTable(const wire::Call& c) const;
+    short write(const wire::Call& c);
+    short writeMany(const wire::Call& c);
+    /// Reads the current record again as it is stored now; 0 or a status.
+    short storedCurrent(std::string& record);
+    enum WriteKind { INSERTING, UPDATING, DELETING };
+    /// Checks the stamp of a written image against the stored record's
+    /// (when checked) and gives the image with the stamp its mode writes
+    /// (empty: the image goes as it came); 0, 80 (the stored stamp is not
+    /// the one read) or 22.
+    short checkAndStamp(const OpenTable& t, const unsigned char* data, std::size_t n, const std::string* stored,
+                        bool checked, WriteKind kind, std::string& image);
+    /// The same for a change by key on the record found by it; 171 compares
+    /// its 8 data bytes.
+    short stampCheckByKey(const OpenTable* t, const wire::Call& c, const std::string& found, std::string& image);
+
     // snapshots (callHandlerSnapshots.cpp)
     short beginSnapshot(const wire::Call& c, Parts& parts);
 
@@ -96,6 +129,9 @@ private:
     Buffer m_key;
     std::string m_pathKey;
     std::string m_pathData;
+    std::uint8_t m_replyFlags = 0;  // QORP_REPLY_* beyond the parts
+    std::map<TableKey, OpenTable> m_tables;
+    Buffer m_scratch;
 };
 
 }  // namespace server

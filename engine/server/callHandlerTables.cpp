@@ -1,6 +1,6 @@
 // Requests of tables made from definitions: the long-value layout of the
-// open reply, long values (93), the schema table built from the database's
-// tables (90) and the timestamp mode (80).
+// open reply, long values (93, and behind a read), the schema table built
+// from the database's tables (90) and the timestamp mode (80).
 #include <cstring>
 
 #include "db/protocol/qorp/sharedLayout.h"
@@ -15,9 +15,9 @@ using namespace hvn::db::layout;
 
 namespace {
 
-enum : short { NOT_SUPPORTED = 41, END_OF_FILE = 9, ALREADY_IN_TRANSACTION = 205 };
+enum : short { NOT_SUPPORTED = 41, END_OF_FILE = 9, BUFFER_TOO_SMALL = 22, ALREADY_IN_TRANSACTION = 205 };
 enum : unsigned short {
-    OP_INSERT = 2, OP_DELETE = 4, OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21, OP_STEP_FIRST = 33, OP_DEFINITION = 98,
+    OP_GET_LONG_VALUES = 93, OP_INSERT = 2, OP_DELETE = 4, OP_BEGIN = 19, OP_END = 20, OP_ABORT = 21, OP_STEP_FIRST = 33, OP_DEFINITION = 98,
 };
 const std::size_t MAX_IMAGE = 388 + 124 * 4096 + 26 * 119;
 
@@ -42,17 +42,22 @@ short CallHandler::definitionOf(const std::string& path, std::string& image)
     return st;
 }
 
-std::string CallHandler::longFieldLayout()
+std::shared_ptr<const TableDefinition> CallHandler::mappedDefinition()
 {
     std::string image;
     FileSpec spec;
     const std::string path(m_pathKey.c_str());
     if (definitionOf(path, image) || !decodeDefinition(reinterpret_cast<const unsigned char*>(image.data()),
                                                        image.size(), spec))
+        return nullptr;
+    return spec.definition;
+}
+
+std::string CallHandler::longFieldLayout(const TableDefinition* table)
+{
+    if (!table || table->longFields.empty())
         return std::string();
-    const TableDefinition& def = *spec.definition;
-    if (def.longFields.empty())
-        return std::string();
+    const TableDefinition& def = *table;
     std::string out;
     put16(out, def.recordLength);
     put16(out, static_cast<std::uint16_t>(def.longFields.size()));
@@ -74,6 +79,32 @@ short CallHandler::longValues(const wire::Call& c, Parts& parts)
     s.capacity = QORP_MAX_DATA;
     s.grown = true;
     return run(s);
+}
+
+short CallHandler::withLongValues(short readStatus)
+{
+    // The record read, then the values of the record behind it; a failure
+    // to get them is the read's.
+    if (readStatus)
+        return readStatus;
+    const std::size_t n = m_replied ? m_datalen : m_sent;
+    if (n + QORP_LONG_RECORD_LEN > QORP_MAX_DATA)
+        return BUFFER_TOO_SMALL;
+    const std::size_t room = QORP_MAX_DATA - QORP_LONG_RECORD_LEN - n;
+    unsigned char* values = m_scratch.ensure(room ? room : 1);
+    unsigned int len = static_cast<unsigned int>(room);
+    short st = m_engine.call(m_session, OP_GET_LONG_VALUES, m_posblk, values, &len, nullptr, 0, 0, m_clientId);
+    if (st)
+        return st;
+    std::string reply;
+    reply.reserve(QORP_LONG_RECORD_LEN + n + len);
+    for (int i = 0; i < 4; ++i)
+        reply.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    reply.append(reinterpret_cast<const char*>(m_data.data()), n);
+    reply.append(reinterpret_cast<const char*>(values), len);
+    setReply(reply.data(), reply.size());
+    m_replyFlags |= QORP_REPLY_LONG_VALUES;
+    return 0;
 }
 
 short CallHandler::buildSchema(const wire::Call&, Parts& parts)
@@ -124,11 +155,17 @@ short CallHandler::buildSchema(const wire::Call&, Parts& parts)
 
 short CallHandler::timestampMode(const wire::Call& c, Parts& parts)
 {
-    // 0: the values the client writes; 1: always the server's time.  No
-    // table of this server stamps rows itself, so both modes are accepted
-    // and change nothing.
+    // 0: the server's time unless the write changed the stamp; 1: always
+    // the server's time.  For the table of the position block.
     parts.data = parts.key = false;
-    return (c.keynum == 0 || c.keynum == 1) ? 0 : NOT_SUPPORTED;
+    if (c.keynum != 0 && c.keynum != 1)
+        return NOT_SUPPORTED;
+    if (m_hasPosblk) {
+        auto it = m_tables.find(tableKeyOf(c.posblk));
+        if (it != m_tables.end())
+            it->second.timestampMode = c.keynum;
+    }
+    return 0;
 }
 
 }  // namespace server

@@ -153,7 +153,8 @@ short decodeCall(const unsigned char* b, std::size_t n, Call& c)
     // Sizes compared in 64 bits: a forged length must not wrap.
     const std::uint64_t body = std::uint64_t(QORP_CALL_SIZE) + c.dataSent + c.keySent;
     if (c.dataSent > c.dataLength || c.dataLength > QORP_MAX_DATA || c.keySent > c.keyLength ||
-        body != n || (c.flags & ~(QORP_CALL_POSBLK | QORP_CALL_DATALEN | QORP_CALL_DATA_GROWS)))
+        body != n ||
+        (c.flags & ~(QORP_CALL_POSBLK | QORP_CALL_DATALEN | QORP_CALL_DATA_GROWS | QORP_CALL_LONG_VALUES)))
         return netStatus::NET_BAD_SRB_FORMAT;
     if (!(c.flags & QORP_CALL_DATALEN) && (c.dataLength || c.dataSent))
         return netStatus::NET_BAD_SRB_FORMAT;
@@ -197,7 +198,8 @@ short decodeReply(const unsigned char* b, std::size_t n, Reply& r)
     r.clientId = b + 12;
     r.posblk = b + 24;
     const std::uint64_t body = std::uint64_t(QORP_REPLY_SIZE) + r.dataLength + r.keySent;
-    if (r.dataLength > QORP_MAX_DATA || body != n || (r.flags & ~(QORP_REPLY_POSBLK | QORP_REPLY_DATALEN)))
+    if (r.dataLength > QORP_MAX_DATA || body != n ||
+        (r.flags & ~(QORP_REPLY_POSBLK | QORP_REPLY_DATALEN | QORP_REPLY_LONG_VALUES)))
         return netStatus::NET_BAD_SRB_FORMAT;
     r.data = b + QORP_REPLY_SIZE;
     r.key = r.data + r.dataLength;

@@ -266,6 +266,24 @@ TEST_F(EngineFiles, BothLibraryNamesServeTheEngine)
     EXPECT_EQ(t.close(), 0);
 }
 
+TEST_F(EngineFiles, AnotherEngineOfThisProcessCommitsWhileThisOneKeepsReading)
+{
+    BTRCALLID_PTR second = entry("WBtrv32");
+    ASSERT_NE(second, nullptr);
+    Table reader(fn, &c1), writer(second, &c2);
+    ASSERT_EQ(reader.open(a), 0);
+    ASSERT_EQ(writer.open(a), 0);
+    ASSERT_EQ(reader.insert(rec(1)), 0);
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        ASSERT_EQ(reader.call(12, 0), 0);  // the reader's scope holds the file
+        EXPECT_EQ(writer.insert(rec(10 * id)), 0) << "the scope ends for the other engine's commit";
+        ASSERT_EQ(reader.call(13, 0), 0);
+        EXPECT_EQ(reader.u32(), 10 * id) << "and the reader sees it";
+    }
+    reader.close();
+    writer.close();
+}
+
 TEST_F(EngineFiles, OneClientUsesMoreFilesThanOneConnectionAttaches)
 {
     constexpr int FILES = 14;

@@ -355,3 +355,44 @@ TEST(EngineInsertExtended, AFailedRecordKeepsTheOnesBeforeItWithTheirAutoIncreme
     EXPECT_EQ(walked, stored);
     t.close();
 }
+
+TEST_F(EngineOps, PositionsOfNewRecordsRiseInsideATransactionAndAfterIt)
+{
+    // (id, deleted right after its insert); every record's bookmark reads it
+    // back, and bookmarks rise in the order of the inserts
+    auto bookmarkOf = [&](int id) -> std::uint32_t {
+        if (t.seek(5, 0, idKey(id)) != 0 || t.call(22, 0) != 0)
+            return 0;
+        return t.u32();
+    };
+    std::vector<std::pair<int, std::uint32_t>> kept;
+    for (int id : {10, 20, 30, 40})
+        kept.emplace_back(id, bookmarkOf(id));
+    ASSERT_EQ(t.call(19, 0), 0);
+    const std::pair<int, bool> steps[] = {{50, false}, {60, true}, {70, false}, {80, true}, {90, false}};
+    for (const auto& s : steps) {
+        ASSERT_EQ(t.insert(rec(s.first, "n")), 0);
+        if (s.second)
+            ASSERT_EQ(t.call(4, 0), 0);
+        else
+            kept.emplace_back(s.first, bookmarkOf(s.first));
+    }
+    ASSERT_EQ(t.call(20, 0), 0);
+    {
+        ClientId other(2);  // another connection writes between
+        Table t2(fn, &other);
+        ASSERT_EQ(t2.open(path), 0);
+        ASSERT_EQ(t2.insert(rec(95, "n")), 0);
+        t2.close();
+    }
+    kept.emplace_back(95, bookmarkOf(95));
+    ASSERT_EQ(t.insert(rec(100, "n")), 0);
+    kept.emplace_back(100, bookmarkOf(100));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i)
+            EXPECT_GT(kept[i].second, kept[i - 1].second) << kept[i].first;
+        ASSERT_EQ(t.callIn(23, 0, le(kept[i].second, 4)), 0);
+        EXPECT_EQ(idOf(t.record()), kept[i].first);
+    }
+    EXPECT_EQ(walk(33, 24, 0), (std::vector<int>{10, 20, 30, 40, 50, 70, 90, 95, 100}));
+}

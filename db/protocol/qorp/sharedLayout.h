@@ -242,17 +242,30 @@ enum : std::uint8_t {
     QORP_CALL_POSBLK = 0x01,      // a position block was given
     QORP_CALL_DATALEN = 0x02,     // a data length was given
     QORP_CALL_DATA_GROWS = 0x04,  // the caller's data buffer can grow (DDBA)
+    QORP_CALL_LONG_VALUES = 0x08, // a read of a table with long values: send them too
 };
 
 enum : std::uint8_t {
     QORP_REPLY_POSBLK = 0x01,     // the position block bytes are to be stored
     QORP_REPLY_DATALEN = 0x02,    // the data length is to be stored
+    QORP_REPLY_LONG_VALUES = 0x04,  // the data carries the record's long values
 };
+
+/// The data of a reply with QORP_REPLY_LONG_VALUES (a successful read asked
+/// with QORP_CALL_LONG_VALUES): uint32 record length N, the N record bytes,
+/// then the reply body of operation 93 for that record.  The call library
+/// gives the caller the record and answers the next operation 93 on the
+/// same position block from the values, without a round trip; operation 92
+/// never travels (the values of a write travel with it).
+constexpr std::size_t QORP_LONG_RECORD_LEN = 4;
 
 /// Reopen data a server keeps in the position block (byte 13 = L): byte 14
 /// the key number of the last positioning read (-1 for a physical step),
 /// bytes 15..13+L its bookmark.  Byte 12 is QORP_REOPEN_POSITION when a
 /// position is saved (the reopen is then operation 297), else 0.
+/// The request of a reopen (97, 297): the table's key number, L, the L
+/// bytes, then the owner name the open sent (zero-terminated; none when the
+/// request ends there).
 constexpr std::uint8_t QORP_REOPEN_POSITION = 1;
 
 /// The reply of an open (operation 0) on a table with long-value fields:

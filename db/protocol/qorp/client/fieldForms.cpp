@@ -152,6 +152,8 @@ void wideToAnsi(const char16_t* s, char* buf, std::size_t size)
 bool isMaria(const fielddef& fd) { return (fd.options & FIELD_OPTION_MARIADB) != 0; }
 bool bigEndian(const fielddef& fd) { return !fd.isLegacyTimeFormat(); }
 
+namespace {
+
 // Calls f with the time object of the field's type and options.
 template <class F>
 std::int64_t onTimeObject(const fielddef& fd, F f)
@@ -182,6 +184,8 @@ std::int64_t onTimeObject(const fielddef& fd, F f)
     }
 }
 
+}  // namespace
+
 // Text or an internal value to the stored form (times in their own form,
 // not the Btrieve one).
 std::int64_t myTimeStoredOf(const fielddef& fd, const char* text, const std::int64_t* internal)
@@ -194,6 +198,8 @@ std::int64_t myTimeStoredOf(const fielddef& fd, const char* text, const std::int
         return t.getValue();
     });
 }
+
+namespace {
 
 // Appends v in decimal with at least `width` digits, two digits a step.
 char* putNumber(char* p, unsigned int v, int width)
@@ -269,6 +275,8 @@ void timeText(const T& t, char* buf, std::size_t size)
 {
     t.toString(buf, static_cast<unsigned int>(size));
 }
+
+}  // namespace
 
 // The stored form to the internal value, and to text when buf is given.
 std::int64_t myTimeRead(const fielddef& fd, std::int64_t stored, char* buf, std::size_t size)
