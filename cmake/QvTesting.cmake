@@ -8,6 +8,9 @@ function(qv_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${QV_CLIENT_LIB} GTest::gtest_main GTest::gmock ${T_LIBS})
   qv_warnings(${name})
+  # GoogleTest's assertions guard their own "else", so one under a bare "if"
+  # is safe; g++ warns about it all the same.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   if(NOT T_LIBPATH)
     set(T_LIBPATH ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
   endif()
