@@ -8,6 +8,7 @@
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
 #include "engine/wire/netStatus.h"
+#include "engine/wire/qorpUri.h"
 
 namespace hvn {
 namespace engine {
@@ -67,9 +68,9 @@ std::string dataText(const wire::Call& c)
 }  // namespace
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                         char serverType, const std::atomic<bool>* stopping)
+                         char serverType, const std::atomic<bool>* stopping, const std::string& user)
     : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
-      m_serverType(serverType), m_stopping(stopping)
+      m_serverType(serverType), m_stopping(stopping), m_user(user)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -99,6 +100,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
 
 short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step& s)
 {
+    // A URI naming another user than the connection's login would act with
+    // the rights of the login: refused, never silently taken.
+    wire::QorpUri uri;
+    if (wire::parseQorpUri(name, uri, QORP_DEFAULT_PORT) && !uri.user.empty() && uri.user != m_user)
+        return wire::netStatus::STATUS_AUTH_DENIED;
     std::string path;
     if (short st = m_folder.tablePath(name, m_database, path))
         return st;
@@ -153,21 +159,28 @@ short CallHandler::run(const Step& s)
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    bool waited = false;
     for (;;) {
         short st = runOnce(s);
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
-            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
+            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load())) {
+            if (waited)
+                m_engine.endWait(m_session);
             return st;
+        }
+        waited = true;
         const int woken = m_engine.awaitRelease(m_session, deadline);
-        if (woken < 0)
+        if (woken < 0) {
+            m_engine.endWait(m_session);
             return st;
+        }
         std::memcpy(m_posblk, before, sizeof before);
         if (woken > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
     }
 }
 
-void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
+short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 {
     std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
     m_replied = false;
@@ -226,6 +239,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     }
     wire::encodeReply(out, r);
     m_data.trim(KEEP_BUFFER);
+    return status;
 }
 
 short CallHandler::plain(const wire::Call& c)

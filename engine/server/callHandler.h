@@ -25,12 +25,15 @@ namespace server {
 
 class CallHandler {
 public:
-    /// `stopping`, when given, ends lock waits once it is true.
+    /// `stopping`, when given, ends lock waits once it is true; `user` is
+    /// the name the connection logged in with.
     CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                char serverType = 'M', const std::atomic<bool>* stopping = nullptr);
+                char serverType = 'M', const std::atomic<bool>* stopping = nullptr,
+                const std::string& user = std::string());
 
-    /// Serves one call and builds its reply frame into `out`.
-    void serve(const wire::Call& call, wire::Bytes& out);
+    /// Serves one call and builds its reply frame into `out`; returns the
+    /// reply's status.
+    short serve(const wire::Call& call, wire::Bytes& out);
 
 private:
     /// One request to the core, before the working buffers are filled.
@@ -116,6 +119,7 @@ private:
     unsigned m_lockWaitMs;
     char m_serverType;
     const std::atomic<bool>* m_stopping;
+    std::string m_user;
     std::string m_database;  // of the last URI: bare table names are in it
 
     bool m_hasPosblk = false;

@@ -101,7 +101,8 @@ unsigned DataFolder::removeLeftovers() const
             const std::size_t j = name.rfind("-journal");
             if (j != std::string::npos && j + 8 == name.size() && validName(name.substr(0, j)))
                 settle((folder / name.substr(0, j)).string());
-            if (startsWith(name, "qvsnapshot-") || startsWith(name, ".qvengine-"))
+            // The work folder holds nothing that outlives the server.
+            if (folder == workFolder() || startsWith(name, "qvsnapshot-") || startsWith(name, ".qvengine-"))
                 doomed.push_back(it->path());
         }
         ec.clear();

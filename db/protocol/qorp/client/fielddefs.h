@@ -142,6 +142,10 @@ private:
     friend class fieldsBase;
     friend class table;
     friend struct fielddefsTestAccess;
+    friend class memoryRecord;
+    friend class writableRecord;
+    friend class recordsetQuery;
+    friend struct recordsetQueryImple;
 
     fielddefs();
     fielddefs(const fielddefs& r);
