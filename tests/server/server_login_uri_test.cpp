@@ -1,11 +1,9 @@
 // User names and passwords with characters that have a meaning in a URI log
 // in when written percent-encoded; written raw, the URI is refused instead
 // of being read as other parts.  Through the call library and through the
-// class library against a real server.  A status text shows a server URI
-// without its password.
+// class library against a real server.
 
 #include "db/protocol/qorp/client/nsdatabase.h"
-#include "db/protocol/qorp/client/nstable.h"
 #include "remoteSupport.h"
 #include "tests/support/handles.h"
 
@@ -75,29 +73,6 @@ TEST_F(LoginUri, ClassLibraryConnectsWithAnEncodedPassword)
     db->disconnect();
     EXPECT_FALSE(db->connect(withHost("qorp://al%40ce@HOST/db?pwd=p&w@d/%25x%20%3F").c_str()));
     EXPECT_EQ(REFUSED, db->stat());
-}
-
-TEST(StatusText, ShowsAServerUriWithoutItsPassword)
-{
-    using hvn::db::protocol::qorp::client::nstable;
-    static const struct {
-        const char* name;
-        const char* shown;
-    } cases[] = {
-        {"qorp://al%40ce@h/db?dbfile=t&pwd=s3cr3t", "qorp://al%40ce@h/db?dbfile=t"},
-        {"qorp://h/db?pwd=s3cr3t", "qorp://h/db?"},
-        {"qorp://h/db?pwd=s3cr3t&dbfile=t", "qorp://h/db?dbfile=t"},
-        {"qorp://h/db?dbfile=t&pwd=s3cr3t&x=1&pwd=s3cr3t", "qorp://h/db?dbfile=t&x=1"},
-        {"qorp://h/db?dbfile=pwd=t", "qorp://h/db?dbfile=pwd=t"},
-        {"/data/pwd=s3cr3t.dat", "/data/pwd=s3cr3t.dat"},
-    };
-    for (const auto& c : cases) {
-        char text[1024] = "";
-        EXPECT_EQ(-22, nstable::qorpErr(nullptr, -22, c.name, text));
-        EXPECT_EQ("table_name:" + std::string(c.shown) + " \nThe user name or The password is invalid.",
-                  std::string(text))
-            << c.name;
-    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Status texts and the exception thrown by the convenience layers.
+#include "db/protocol/qorp/client/databaseUri.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstable.h"
 #include "rtl/exception.h"
@@ -81,28 +82,6 @@ const char* statusText(int stat)
     throw rtl::exception() << rtl::errCode(stat) << rtl::errMessage(msg);
 }
 
-// The table name as a status text shows it: a URI without its "pwd" part,
-// since status texts end up in logs and on screens.
-std::string shownName(const char* name)
-{
-    std::string s = name;
-    if (s.find("://") == std::string::npos)
-        return s;
-    std::size_t sep = s.find('?');
-    while (sep < s.size())
-    {
-        const std::size_t start = sep + 1;
-        const std::size_t end = s.find('&', start);
-        if (s.compare(start, 4, "pwd=") != 0)
-            sep = end;
-        else if (s[sep] == '&')
-            s.erase(sep, (end == std::string::npos ? s.size() : end) - sep);
-        else
-            s.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-    }
-    return s;
-}
-
 }  // namespace
 
 char* nstable::getErrorMessage(int errorCode, char* buf, unsigned int size)
@@ -133,8 +112,9 @@ short_qv nstable::qorpErr(void* /*hwnd*/, short_qv stat, const char* tableName, 
     // There is no message box here: the window handle is ignored.
     if (retbuf)
     {
+        // A table's URI may carry its password: never into a text.
         if (tableName && *tableName)
-            std::snprintf(retbuf, MESSAGE_SIZE, "table_name:%s \n%s", shownName(tableName).c_str(), text);
+            std::snprintf(retbuf, MESSAGE_SIZE, "table_name:%s \n%s", uriForDisplay(tableName).c_str(), text);
         else
             std::snprintf(retbuf, MESSAGE_SIZE, "%s", text);
     }
