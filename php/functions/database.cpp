@@ -2,8 +2,11 @@
 // closing databases, server versions and statuses.
 #include "php/functions/units.h"
 
+#include "php/runtime/tableRegistry.h"
+
 #include "db/protocol/qorp/btrVersion.h"
 #include "db/protocol/qorp/client/database.h"
+#include "db/protocol/qorp/client/table.h"
 #include "db/protocol/qorp/qorpBase.h"
 #include "rtl/mbstring.h"
 
@@ -54,6 +57,29 @@ const row createTableByNumber = fn(
         r.b = db(a[0]).createTable(static_cast<short>(a[1].i), n > 2 ? a[2].s : nullptr);
     },
     res::boolean, typeId::count, self, in(arg::integer), opt(arg::text));
+
+// The table's number (a PHP integer, low 16 bits) or its name (any other
+// value as text); no name at all is refused.
+const row openTableByNumber = fn(
+    "database_openTable",
+    [](const argValue* a, int n, resultValue& r) {
+        r.p = db(a[0]).openTable(static_cast<short>(a[1].i), n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(qorp::QV_OPEN_NORMAL),
+                                 n > 3 ? a[3].b : true, n > 4 ? a[4].s : nullptr, n > 5 ? a[5].s : nullptr);
+        if (r.p)
+            registerTablePtr(r.p);
+    },
+    res::owned, typeId::t_p_hvn_client_table, self, in(arg::integer), opt(arg::integer), opt(arg::boolean),
+    opt(arg::text), opt(arg::text));
+const row openTableByName = fn(
+    "database_openTable",
+    [](const argValue* a, int n, resultValue& r) {
+        r.p = db(a[0]).openTable(a[1].s, n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(qorp::QV_OPEN_NORMAL),
+                                 n > 3 ? a[3].b : true, n > 4 ? a[4].s : nullptr, n > 5 ? a[5].s : nullptr);
+        if (r.p)
+            registerTablePtr(r.p);
+    },
+    res::owned, typeId::t_p_hvn_client_table, self, in(arg::text), opt(arg::integer), opt(arg::boolean),
+    opt(arg::text), opt(arg::text));
 
 }  // namespace
 
@@ -155,6 +181,26 @@ QV_FUNCTION(database_getsqlstringforcreatetable, "database_getSqlStringForCreate
             res::text, typeId::count, self, in(arg::text))
 QV_OVERLOAD(database_existstablefile, "database_existsTableFile",
             when(existsRow, isDatabase, is(test::isLong)), when(existsRow, isDatabase, is(test::isLong), is(test::any)))
+
+ZEND_FUNCTION(database_opentable)
+{
+    const row* chosen = &openTableByName;
+    if (ZEND_NUM_ARGS() >= 2)
+    {
+        zval* v = ZEND_CALL_ARG(execute_data, 2);
+        ZVAL_DEREF(v);
+        bool noName = Z_TYPE_P(v) == IS_NULL || (Z_TYPE_P(v) == IS_LONG && static_cast<short>(Z_LVAL_P(v)) == -1);
+        if (noName && ZEND_NUM_ARGS() <= 6)
+        {
+            resetGlobals();
+            finish(setFatal("input pointer is NULL"));
+            return;
+        }
+        if (Z_TYPE_P(v) == IS_LONG)
+            chosen = &openTableByNumber;
+    }
+    invoke(*chosen, execute_data, return_value);
+}
 
 #include "php/functions/database_arginfo.h"
 

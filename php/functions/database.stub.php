@@ -46,6 +46,9 @@ function database_close(mixed $db = UNKNOWN, mixed $dropSchema = UNKNOWN): mixed
 /** Overloaded: the integer operation and the boolean option, each optional. */
 function database_continuous(mixed $db = UNKNOWN, mixed $op = UNKNOWN, mixed $listOption = UNKNOWN): mixed {}
 
+/** A table number of the schema, or a name. */
+function database_opentable(mixed $db, mixed $table, mixed $mode = 0, mixed $autoCreate = true, mixed $ownerName = null, mixed $uri = null): mixed {}
+
 /** A table number of the schema, or SQL text. */
 function database_createtable(mixed $db, mixed $table, mixed $uri = null): mixed {}
 

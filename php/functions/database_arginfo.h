@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: df196e9d08faade10c1db6f8a5df6a4c5366ec6e */
+ * Stub hash: 0b751781e0425a9dd2e8a8f7591cdc8f5138728e */
 
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_new_database, 0, 0, IS_MIXED, 0)
 ZEND_END_ARG_INFO()
@@ -77,6 +77,15 @@ ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_database_continuous, 0, 0, IS_MI
 	ZEND_ARG_TYPE_INFO(0, listOption, IS_MIXED, 0)
 ZEND_END_ARG_INFO()
 
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_database_opentable, 0, 2, IS_MIXED, 0)
+	ZEND_ARG_TYPE_INFO(0, db, IS_MIXED, 0)
+	ZEND_ARG_TYPE_INFO(0, table, IS_MIXED, 0)
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, mode, IS_MIXED, 0, "0")
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, autoCreate, IS_MIXED, 0, "true")
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, ownerName, IS_MIXED, 0, "null")
+	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, uri, IS_MIXED, 0, "null")
+ZEND_END_ARG_INFO()
+
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_database_createtable, 0, 2, IS_MIXED, 0)
 	ZEND_ARG_TYPE_INFO(0, db, IS_MIXED, 0)
 	ZEND_ARG_TYPE_INFO(0, table, IS_MIXED, 0)
@@ -111,6 +120,7 @@ ZEND_FUNCTION(database_drop);
 ZEND_FUNCTION(database_droptable);
 ZEND_FUNCTION(database_close);
 ZEND_FUNCTION(database_continuous);
+ZEND_FUNCTION(database_opentable);
 ZEND_FUNCTION(database_createtable);
 ZEND_FUNCTION(database_getsqlstringforcreatetable);
 ZEND_FUNCTION(database_existstablefile);
@@ -136,6 +146,7 @@ static const zend_function_entry ext_functions[] = {
 	ZEND_FE(database_droptable, arginfo_database_droptable)
 	ZEND_FE(database_close, arginfo_database_close)
 	ZEND_FE(database_continuous, arginfo_database_continuous)
+	ZEND_FE(database_opentable, arginfo_database_opentable)
 	ZEND_FE(database_createtable, arginfo_database_createtable)
 	ZEND_FE(database_getsqlstringforcreatetable, arginfo_database_getsqlstringforcreatetable)
 	ZEND_FE(database_existstablefile, arginfo_database_existstablefile)

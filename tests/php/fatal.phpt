@@ -142,6 +142,10 @@ $cases = [
     ['database_create(new_database());', "No matching function for overloaded 'database_create'"],
     ['database_existstablefile(new_database(), "1");', "No matching function for overloaded 'database_existsTableFile'"],
     ['database_createtable(new_database(), null);', 'input pointer is NULL'],
+    // Opening tables: a number or a name, never none.
+    ['database_opentable(new_database(), null);', 'input pointer is NULL'],
+    ['database_opentable(new_database(), 65535);', 'input pointer is NULL'],
+    ['database_opentable(new_nsdatabase(), "items");', 'Type error in argument 1 of database_openTable. Expected SWIGTYPE_p_hvn__client__database'],
 ];
 foreach ($cases as [$code, $message]) {
     [$rc, $out] = runChild($code . ' echo "not reached\n";');
