@@ -59,25 +59,24 @@ const row createTableByNumber = fn(
     res::boolean, typeId::count, self, in(arg::integer), opt(arg::text));
 
 // The table's number (a PHP integer, low 16 bits) or its name (any other
-// value as text); no name at all is refused.
+// value as text); no name at all is refused.  The table goes into the
+// registry that its resource ends through.
+template <class Key>
+void openTable(const argValue* a, int n, resultValue& r, Key key)
+{
+    r.p = db(a[0]).openTable(key, n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(qorp::QV_OPEN_NORMAL),
+                             n > 3 ? a[3].b : true, n > 4 ? a[4].s : nullptr, n > 5 ? a[5].s : nullptr);
+    if (r.p)
+        registerTablePtr(r.p);
+}
 const row openTableByNumber = fn(
     "database_openTable",
-    [](const argValue* a, int n, resultValue& r) {
-        r.p = db(a[0]).openTable(static_cast<short>(a[1].i), n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(qorp::QV_OPEN_NORMAL),
-                                 n > 3 ? a[3].b : true, n > 4 ? a[4].s : nullptr, n > 5 ? a[5].s : nullptr);
-        if (r.p)
-            registerTablePtr(r.p);
-    },
+    [](const argValue* a, int n, resultValue& r) { openTable(a, n, r, static_cast<short>(a[1].i)); },
     res::owned, typeId::t_p_hvn_client_table, self, in(arg::integer), opt(arg::integer), opt(arg::boolean),
     opt(arg::text), opt(arg::text));
 const row openTableByName = fn(
     "database_openTable",
-    [](const argValue* a, int n, resultValue& r) {
-        r.p = db(a[0]).openTable(a[1].s, n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(qorp::QV_OPEN_NORMAL),
-                                 n > 3 ? a[3].b : true, n > 4 ? a[4].s : nullptr, n > 5 ? a[5].s : nullptr);
-        if (r.p)
-            registerTablePtr(r.p);
-    },
+    [](const argValue* a, int n, resultValue& r) { openTable(a, n, r, a[1].s); },
     res::owned, typeId::t_p_hvn_client_table, self, in(arg::text), opt(arg::integer), opt(arg::boolean),
     opt(arg::text), opt(arg::text));
 
