@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "db/protocol/qorp/qorpBase.h"
 #include "engine/core/engineImpl.h"
 #include "engine/core/status.h"
 
@@ -304,6 +305,7 @@ short Engine::Impl::dispatch(Request& r)
     case op::STOP: case op::RESET: return opReset(r);
     case op::VERSION: return opVersion(r);
     case op::DEFINITION: return opDefinition(r);
+    case db::protocol::qorp::OP_CONTINUOUS: return db::protocol::qorp::QV_BACKUP_MODE_NOT_SUPPORT;  // files here are never held
     default: break;
     }
     if (!handleOperation(base))

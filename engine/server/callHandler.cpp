@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
+#include "engine/server/openMode.h"
 #include "engine/wire/netStatus.h"
 #include "engine/wire/qorpUri.h"
 
@@ -15,6 +17,7 @@ namespace engine {
 namespace server {
 
 using namespace hvn::db::layout;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,7 +25,8 @@ enum : short {
     NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, RECORD_LOCKED = 84, FILE_LOCKED = 85,
     NO_TABLE_NAME = 176,
 };
-enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
+enum : signed char { DROP = -128, CREATE_DATABASE = -125, RENAME = -127, SWAP = -126, SQL_TEXT = 4 };
+const char* const SCHEMA_TABLE = "quorvella_schema";
 const unsigned LOCK_RETRY_MS = 20;
 /// Working bytes a connection keeps between calls; a larger reply's are
 /// given back once it is built.
@@ -53,12 +57,6 @@ bool replyMayGrow(unsigned base)
            (isExtendedRead(base) && base != 74);
 }
 
-std::string keyText(const wire::Call& c)
-{
-    const char* p = reinterpret_cast<const char*>(c.key);
-    return std::string(p, strnlen(p, c.keySent));
-}
-
 std::string dataText(const wire::Call& c)
 {
     const char* p = reinterpret_cast<const char*>(c.data);
@@ -66,6 +64,12 @@ std::string dataText(const wire::Call& c)
 }
 
 }  // namespace
+
+std::string CallHandler::keyText(const wire::Call& c)
+{
+    const char* p = reinterpret_cast<const char*>(c.key);
+    return std::string(p, strnlen(p, c.keySent));
+}
 
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
                          char serverType, const std::atomic<bool>* stopping, const std::string& user)
@@ -191,13 +195,16 @@ short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
 
     Parts parts;
-    short status;
     m_replyFlags = 0;
-    switch (c.op % 100) {
+    short status = heldCheck(c);
+    if (status)
+        parts.data = parts.key = false;
+    else switch (c.op % 100) {
     case 0: status = open(c, parts); break;
     case 2: case 3: case 4: status = write(c); break;
     case 40: status = writeMany(c); break;
-    case 14: status = create(c, parts); break;
+    case 14: status = c.keynum == SQL_TEXT ? createFromSql(c, parts) : create(c, parts); break;
+    case 15: status = c.keynum == -1 ? statementOfSent(c, parts) : plain(c); break;
     case 18: status = directory(c, parts); break;
     case 26: status = version(c, parts); break;
     case 70: case 71: status = byKey(c, parts); break;
@@ -209,9 +216,11 @@ short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         parts.data = parts.key = false;
         status = c.op == 89 ? m_engine.endSnapshot(m_session, m_clientId) : static_cast<short>(NOT_SUPPORTED);
         break;
+    case 42: status = continuous(c, parts); break;
     case 90: status = buildSchema(c, parts); break;
     case 93: status = longValues(c, parts); break;
-    case 98: status = mappedKey(c, parts); break;
+    case 96: status = reloadLogins(c, parts); break;
+    case 98: status = c.keynum == -1 || c.keynum == -2 ? statementOfTable(c, parts) : mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
 
@@ -273,19 +282,18 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
         parts.data = false;
         return st;
     }
+    const OpenRequest request = decodeOpenKey(c.keynum);
+    s.keynum = request.coreMode;
     short st = run(s);
     if (st == 0) {
         clearPosition();
         OpenTable& table = m_tables[tableKeyOf(m_posblk)];
         table = OpenTable();
         table.def = mappedDefinition();
-        // The open reply: the bookmark length, 16 bits, and the layout of
-        // the long-value fields the call library fills writes from.
+        table.path = m_pathKey.c_str();
         std::string reply;
-        if (m_capacity >= QORP_OPEN_REPLY) {
-            reply.assign("\x04\x00", QORP_OPEN_REPLY);
-            reply += longFieldLayout(table.def.get());
-        }
+        if (m_capacity >= QORP_OPEN_REPLY)
+            reply = openReply(request, c.dataLength, table.def.get());
         setReply(reply.data(), reply.size());
     }
     return st;
@@ -300,10 +308,17 @@ short CallHandler::create(const wire::Call& c, Parts& parts)
     Step s;
     if (short st = mappedStep(c, name, s))
         return st;
+    const std::string path(m_pathKey.c_str());
+    if (c.keynum == DROP && fs::path(path).filename() == SCHEMA_TABLE)
+        return dropDatabase(m_database, parts);  // the database goes with its schema table
+    if (short st = awaitUnheld(path))
+        return st;
     if (c.keynum == RENAME || c.keynum == SWAP) {
         // The data is the other table's name or URI.
         std::string database = m_database;
         if (short st = m_folder.tablePath(dataText(c), database, m_pathData))
+            return st;
+        if (short st = awaitUnheld(m_pathData))
             return st;
         s.data = reinterpret_cast<const unsigned char*>(m_pathData.data());
         s.dataSent = s.capacity = m_pathData.size();

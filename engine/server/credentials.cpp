@@ -24,26 +24,44 @@ bool sameText(const std::string& a, const std::string& b)
 
 }  // namespace
 
-bool Credentials::load(const std::string& user, const std::string& passwordFile, std::string& error)
+bool Credentials::readPassword(const std::string& file, std::string& password, std::string& error)
 {
-    m_required = !user.empty();
-    m_user = user;
-    m_password.clear();
-    if (passwordFile.empty())
+    password.clear();
+    if (file.empty())
         return true;
-    std::ifstream in(passwordFile, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "cannot read the password file " + passwordFile;
+        error = "cannot read the password file " + file;
         return false;
     }
-    std::getline(in, m_password);
-    if (!m_password.empty() && m_password.back() == '\r')
-        m_password.pop_back();
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return true;
+}
+
+bool Credentials::load(const std::string& user, const std::string& passwordFile, std::string& error)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_required = !user.empty();
+    m_user = user;
+    m_file = passwordFile;
+    return readPassword(m_file, m_password, error);
+}
+
+bool Credentials::reload(std::string& error) const
+{
+    std::string password;
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!readPassword(m_file, password, error))
+        return false;
+    m_password.swap(password);
     return true;
 }
 
 bool Credentials::accepts(const std::string& user, const std::string& password) const
 {
+    std::lock_guard<std::mutex> g(m_lock);
     if (!m_required)
         return true;
     const bool userOk = sameText(user, m_user);

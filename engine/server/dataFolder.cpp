@@ -143,6 +143,9 @@ short DataFolder::tablePath(const std::string& uriOrName, std::string& database,
     if (!fs::is_directory(folder, ec))
         return NO_DATABASE;
     database = db;
+    // A client joins a directory URI and a file name with a backslash.
+    if (!table.empty() && table[0] == '\\')
+        table.erase(0, 1);
     if (!validName(table) || sideFile(table))
         return NO_TABLE_NAME;
     path = (folder / table).string();

@@ -23,6 +23,8 @@ public:
     /// process ends.  False with a message when another server holds it.
     bool lock(std::string& error);
 
+    const std::string& root() const { return m_root; }
+
     /// The folder the server's own temporary files live in (snapshot
     /// copies), inside the data folder.
     std::string workFolder() const { return m_root + "/.qvwork"; }

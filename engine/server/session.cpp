@@ -106,6 +106,7 @@ void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session,
                 const std::string& peer, wire::FrameReader& in, wire::Bytes& out, const std::string& user)
 {
     CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping, user);
+    handler.setCredentials(&ctx.credentials);
     const int idle = static_cast<int>(ctx.idleTimeoutMs);
     int part = static_cast<int>(ctx.frameTimeoutMs);
     if (idle > 0 && idle < part)
