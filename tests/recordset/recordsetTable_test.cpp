@@ -10,6 +10,7 @@
 #include "db/protocol/qorp/tabledef.h"
 #include "tests/schema/engineSupport.h"
 #include "tests/schema/schemaSupport.h"
+#include "tests/server/serverProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@ namespace client {
 struct recordsetTableAccess : public table
 {
     explicit recordsetTableAccess(nsdatabase* db) : table(db) {}
-    void openWith(dbdef* store, short id, const std::string& uri)
+    void openWith(dbdef* store, short id, const std::string& uri, bool mysqlNull)
     {
         open(uri.c_str());
         if (stat())
             return;
         setSchemaStore(store);
-        init(store->tableDefPtr(id), id, true, false);
+        init(store->tableDefPtr(id), id, true, mysqlNull);
     }
 };
 
@@ -46,42 +47,83 @@ namespace {
 const short ITEMS = 1;
 const int RECORDS = 250;
 
-class RecordsetTable : public ::testing::Test
+enum backEnd
+{
+    LOCAL_ENGINE,
+    SERVER
+};
+
+class RecordsetTable : public ::testing::TestWithParam<backEnd>
 {
 protected:
     tempDir dir;
+    TempDir serverDir;
+    ServerProcess server;
     nsdatabase* db = nullptr;
     std::unique_ptr<schemaOn> store;
     std::string uri;
     recordsetTableAccess* t = nullptr;
 
+    bool onServer() const { return GetParam() == SERVER; }
+
     void SetUp() override
     {
-        wrappedEngine::install();
-        rootedHandle* h = new rootedHandle();
-        h->root = dir.path();
-        db = h;
-        store.reset(new schemaOn(db, TYPE_SCHEMA_ZDF));
-        const std::string schema = dir.file("schema.dat");
-        (*store)->create(schema.c_str());
-        ASSERT_EQ(0, (*store)->stat());
-        (*store)->open(schema.c_str(), QV_OPEN_NORMAL);
-        ASSERT_EQ(0, (*store)->stat());
-        const std::vector<fieldSpec> fields = {{"id", ft_integer, 4, 0}, {"k", ft_integer, 4, 0},
-                                               {"name", ft_string, 20, 0}};
+        g_enableAutoReconnect = false;
+        std::vector<fieldSpec> fields = {{"id", ft_integer, 4, 0}, {"k", ft_integer, 4, 0},
+                                         {"name", ft_string, 20, 0}};
+        if (onServer())
+        {
+            ASSERT_TRUE(server.start(serverDir.path()));
+            db = new nsdatabase();
+            ASSERT_TRUE(db->connect(server.uri("shop").c_str())) << db->stat();
+            std::string key = server.uri("shop", "dbfile=quorvella_schema");
+            unsigned char posblk[128] = {};
+            uint_qv len = 0;
+            ASSERT_EQ(0, db->qorp(14, posblk, nullptr, &len, &key[0], static_cast<keylen_qv>(key.size()), -125));
+            store.reset(new schemaOn(db, TYPE_SCHEMA_ZDF_NOPRELOAD));
+        }
+        else
+        {
+            wrappedEngine::install();
+            rootedHandle* h = new rootedHandle();
+            h->root = dir.path();
+            db = h;
+            store.reset(new schemaOn(db, TYPE_SCHEMA_ZDF));
+            const std::string schema = dir.file("schema.dat");
+            (*store)->create(schema.c_str());
+            ASSERT_EQ(0, (*store)->stat());
+            (*store)->open(schema.c_str(), QV_OPEN_NORMAL);
+            ASSERT_EQ(0, (*store)->stat());
+        }
         ASSERT_EQ(0, addTable(*store->store, ITEMS, "items", fields, {{{0, 0x0002}}}));
         tabledef* def = (*store)->tableDefs(ITEMS);
         ASSERT_NE(nullptr, def);
-        uri = dir.file("items.dat");
-        def->calcReclordlen(true);
-        def->fixedRecordLen = def->m_recordlen;
-        std::vector<unsigned char> spec(16 + 16 * 8, 0);
-        (*store)->getFileSpec(reinterpret_cast<fileSpec*>(spec.data()), ITEMS, static_cast<uint_qv>(spec.size()));
-        ASSERT_EQ(0, (*store)->stat());
-        db->createTable(reinterpret_cast<fileSpec*>(spec.data()), static_cast<uint_qv>(spec.size()), uri.c_str(), 0);
-        ASSERT_EQ(0, db->stat());
+        if (onServer())
+        {
+            def->setMysqlNullMode(true);
+            def->calcReclordlen(true);
+            uri = server.uri("shop", "dbfile=items");
+            std::vector<unsigned char> image(reinterpret_cast<unsigned char*>(def),
+                                             reinterpret_cast<unsigned char*>(def) + def->size());
+            unsigned char posblk[128] = {};
+            uint_qv len = static_cast<uint_qv>(image.size());
+            std::string key = uri;
+            ASSERT_EQ(0, db->qorp(14, posblk, image.data(), &len, &key[0], static_cast<keylen_qv>(key.size()), 2));
+        }
+        else
+        {
+            uri = dir.file("items.dat");
+            def->calcReclordlen(true);
+            def->fixedRecordLen = def->m_recordlen;
+            std::vector<unsigned char> spec(16 + 16 * 8, 0);
+            (*store)->getFileSpec(reinterpret_cast<fileSpec*>(spec.data()), ITEMS, static_cast<uint_qv>(spec.size()));
+            ASSERT_EQ(0, (*store)->stat());
+            db->createTable(reinterpret_cast<fileSpec*>(spec.data()), static_cast<uint_qv>(spec.size()), uri.c_str(),
+                            0);
+            ASSERT_EQ(0, db->stat());
+        }
         t = new recordsetTableAccess(db);
-        t->openWith(store->store, ITEMS, uri);
+        t->openWith(store->store, ITEMS, uri, onServer());
         ASSERT_EQ(0, t->stat());
         for (int i = 1; i <= RECORDS; ++i)
         {
@@ -113,7 +155,7 @@ protected:
     }
 };
 
-TEST_F(RecordsetTable, EveryReplyFillsItsOwnBlockInReplyOrder)
+TEST_P(RecordsetTable, EveryReplyFillsItsOwnBlockInReplyOrder)
 {
     recordset rs;
     query q;
@@ -147,5 +189,10 @@ TEST_F(RecordsetTable, EveryReplyFillsItsOwnBlockInReplyOrder)
     EXPECT_EQ("3|36", rowText(rs[0]));
     EXPECT_EQ(36u, copy->size());
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RecordsetTable, ::testing::Values(LOCAL_ENGINE, SERVER),
+                         [](const ::testing::TestParamInfo<backEnd>& i) {
+                             return std::string(i.param == SERVER ? "Server" : "LocalEngine");
+                         });
 
 }  // namespace
