@@ -178,9 +178,13 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
 
     Parts parts;
-    short status;
+    short status = monitorGate(c);
     m_replyFlags = 0;
-    switch (c.op % 100) {
+    const bool textsPending = m_textsPending;
+    m_textsPending = false;
+    if (status)
+        parts.data = parts.key = false;
+    else switch (c.op % 100) {
     case 0: status = open(c, parts); break;
     case 2: case 3: case 4: status = write(c); break;
     case 40: status = writeMany(c); break;
@@ -197,11 +201,14 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         status = c.op == 89 ? m_engine.endSnapshot(m_session, m_clientId) : static_cast<short>(NOT_SUPPORTED);
         break;
     case 90: status = buildSchema(c, parts); break;
-    case 93: status = longValues(c, parts); break;
+    case 93: status = textsPending ? monitorTexts(parts) : longValues(c, parts); break;
+    case 94: status = monitor(c, parts); break;
+    case 96: parts.data = parts.key = false; status = reloadLogins(); break;
     case 98: status = mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
 
+    noteUse(c, status);
     if (c.op % 100 == 1 && status == 0 && m_hasPosblk)
         m_tables.erase(tableKeyOf(c.posblk));
 
