@@ -80,8 +80,10 @@ struct Grower {
 
 }  // namespace
 
-bool sendsData(unsigned short op)
+bool sendsData(unsigned short op, char keynum)
 {
+    if (op % 100 == 15 && keynum == -1)
+        return true;  // the definition whose CREATE text is asked for
     switch (op % 100) {
     case 1: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
     case 15: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 26:
@@ -124,7 +126,7 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
             return STATUS_BUFFER_TOO_SMALL;
         call.data = static_cast<const unsigned char*>(data);
         call.dataSent = length;
-    } else if (capacity && sendsData(op)) {
+    } else if (capacity && sendsData(op, keynum)) {
         if (capacity > QORP_MAX_DATA)
             return wire::netStatus::ERROR_QV_NET_TOO_BIGDATA;
         call.data = static_cast<const unsigned char*>(data);
@@ -192,13 +194,15 @@ short forwardCall(Connection& c, unsigned short op, void* posblk, void* data, un
     const unsigned char* named = (r.flags & QORP_REPLY_POSBLK) ? r.posblk : pb;
     if (base == OP_OPEN && status == 0 && pb) {
         LongLayout learnt;
-        const bool hasLayout = (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY;
-        if (hasLayout) {
-            if (!parseLongLayout(r.data + QORP_OPEN_REPLY, r.dataLength - QORP_OPEN_REPLY, learnt))
+        const bool hasReply = (r.flags & QORP_REPLY_DATALEN) && r.dataLength > QORP_OPEN_REPLY;
+        if (hasReply) {
+            std::size_t callerBytes = 0;
+            if (!splitOpenReply(r.data, r.dataLength, callerBytes, learnt))
                 return wire::netStatus::NET_BAD_SRB_FORMAT;
-            r.dataLength = QORP_OPEN_REPLY;
+            // The caller's room may be the bookmark length alone.
+            r.dataLength = static_cast<std::uint32_t>(callerBytes < capacity ? callerBytes : capacity);
         }
-        c.setOpened(named, hasLayout ? &learnt : nullptr, owner);
+        c.setOpened(named, hasReply && !learnt.fields.empty() ? &learnt : nullptr, owner);
     } else if (base == OP_CLOSE && status == 0 && pb) {
         c.setClosed(pb);
     } else if (base == OP_REOPEN && status == 0 && pb) {

@@ -44,6 +44,25 @@ bool parseLongLayout(const unsigned char* p, std::size_t n, LongLayout& out)
     return true;
 }
 
+bool splitOpenReply(const unsigned char* p, std::size_t n, std::size_t& callerBytes, LongLayout& out)
+{
+    out = LongLayout();
+    std::size_t at = QORP_OPEN_REPLY;
+    // the image length n, then the definition length m
+    for (int part = 0; part < 2; ++part) {
+        if (at + 2 > n)
+            return false;
+        at += 2 + little(p + at, 2);
+    }
+    if (at + 2 > n)
+        return false;
+    callerBytes = at;
+    const std::size_t layoutBytes = little(p + at, 2);
+    if (at + 2 + layoutBytes != n)
+        return false;
+    return layoutBytes == 0 || parseLongLayout(p + at + 2, layoutBytes, out);
+}
+
 bool gatherLongValues(const LongLayout& layout, const unsigned char* record, std::size_t n,
                       std::vector<unsigned char>& out)
 {

@@ -21,9 +21,14 @@ struct LongLayout {
     std::vector<Field> fields;
 };
 
-/// Reads the layout behind the bookmark length of an open reply; false when
-/// it does not fit its `n` bytes or names bytes outside the record.
+/// Reads a long-value layout of `n` bytes; false when it does not fit them
+/// or names bytes outside the record.
 bool parseLongLayout(const unsigned char* p, std::size_t n, LongLayout& out);
+
+/// Splits an open reply of `n` bytes (sharedLayout.h): `callerBytes` is the
+/// part up to the layout's length, `out` the layout (no fields when L is 0).
+/// False when a length passes the reply's end or the layout is bad.
+bool splitOpenReply(const unsigned char* p, std::size_t n, std::size_t& callerBytes, LongLayout& out);
 
 /// The request of a write: the record's first recordLength bytes and the
 /// values its fields address.  False for a record shorter than the layout or

@@ -9,6 +9,7 @@
 // another connection (another engine or process) takes a file's write lock:
 // the reaper thread looks every few milliseconds, which bounds how long that
 // connection waits to commit.
+#include <errno.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -337,8 +338,13 @@ short Engine::Impl::connect(Client& c, Attached& a)
         rc = s.step();
     }
     s.reset();
+    if (rc == SQLITE_CANTOPEN) {
+        // Out of descriptors the file exists all the same: a storage failure.
+        const int err = sqlite3_system_errno(c.db);
+        return (err == EMFILE || err == ENFILE) ? status::IO_ERROR : status::FILE_NOT_FOUND;
+    }
     if (rc != SQLITE_DONE)
-        return rc == SQLITE_CANTOPEN ? status::FILE_NOT_FOUND : statusFromSqlite(rc);
+        return statusFromSqlite(rc);
     a.live = true;
     const std::string& n = a.schema;
     execSql(c.db, "PRAGMA " + n + ".cache_size=-" + std::to_string(CACHE_KIB) + ";PRAGMA " + n +

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "db/protocol/qorp/qorpBase.h"
 #include "engine/core/engineImpl.h"
 #include "engine/core/status.h"
 
@@ -113,7 +114,7 @@ short Engine::call(SessionId session, unsigned short op, void* posblk, void* dat
         if (replied)
             *replied = r.lengthSet;
         if ((st == status::RECORD_LOCKED || st == status::FILE_LOCKED) && session != DEFAULT_SESSION)
-            m_impl->noteBlock(r);
+            m_impl->noteBlock(r, st);
         return st;
     } catch (...) {
         // Memory exhaustion and the like: reported, never thrown to C callers.
@@ -121,16 +122,34 @@ short Engine::call(SessionId session, unsigned short op, void* posblk, void* dat
     }
 }
 
-void Engine::Impl::noteBlock(Request& r)
+void Engine::Impl::noteBlock(Request& r, short st)
 {
     // The lock the request waits for is its handle's file: a release there
     // wakes it.  Requests without a handle retry on a timer.
-    short st;
-    Handle* h = r.posblk ? handleOf(r, st) : nullptr;
-    if (h)
-        blocks[r.session] = Block{h->att->file->path(), h->att->file->releases()};
-    else
-        blocks.erase(r.session);
+    short found;
+    Handle* h = r.posblk ? handleOf(r, found) : nullptr;
+    auto it = blocks.find(r.session);
+    if (it != blocks.end() && (!h || it->second.path != h->att->file->path()))
+        endWait(r.session);
+    if (!h)
+        return;
+    SharedFile& f = *h->att->file;
+    Block& b = blocks[r.session];
+    b.path = f.path();
+    b.releases = f.releases();
+    b.fileLock = st == status::FILE_LOCKED;
+    b.wasFirst = b.ticket && f.first(b.ticket);
+}
+
+void Engine::Impl::endWait(SessionId session)
+{
+    auto it = blocks.find(session);
+    if (it == blocks.end())
+        return;
+    auto f = files.find(it->second.path);
+    if (f != files.end() && it->second.ticket)
+        f->second->leave(it->second.ticket);
+    blocks.erase(it);
 }
 
 int Engine::awaitRelease(SessionId session, std::chrono::steady_clock::time_point deadline)
@@ -141,17 +160,43 @@ int Engine::awaitRelease(SessionId session, std::chrono::steady_clock::time_poin
     auto it = m_impl->blocks.find(session);
     if (it == m_impl->blocks.end())
         return 1;
-    const Impl::Block b = it->second;
-    m_impl->blocks.erase(it);
-    auto f = m_impl->files.find(b.path);
+    auto f = m_impl->files.find(it->second.path);
     if (f == m_impl->files.end())
         return 0;
     // The waiter's own open keeps the file (and its condition) alive.
     SharedFile& file = *f->second;
-    while (file.releases() == b.releases && !m_impl->waitsInterrupted)
-        if (file.released.wait_until(lock, deadline) == std::cv_status::timeout)
+    // Only a request that waits takes a place: one that gives up at once
+    // leaves none behind.
+    if (it->second.fileLock && !it->second.ticket) {
+        it->second.ticket = file.enqueue();
+        it->second.wasFirst = file.first(it->second.ticket);
+    }
+    const Impl::Block b = it->second;
+    auto ready = [&] {
+        if (m_impl->waitsInterrupted)
+            return true;
+        if (!b.ticket)
+            return file.releases() != b.releases;
+        // First in the queue: at a release, or at once when it just became
+        // first (the one before may have left without taking the lock).
+        return file.first(b.ticket) && (file.releases() != b.releases || !b.wasFirst);
+    };
+    std::condition_variable own;
+    std::condition_variable& cv = b.ticket ? own : file.released;
+    if (b.ticket)
+        file.sleepsOn(b.ticket, &own);
+    while (!ready())
+        if (cv.wait_until(lock, deadline) == std::cv_status::timeout)
             break;
+    if (b.ticket)
+        file.sleepsOn(b.ticket, nullptr);
     return m_impl->waitsInterrupted ? -1 : 0;
+}
+
+void Engine::endWait(SessionId session)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->endWait(session);
 }
 
 void Engine::interruptWaits()
@@ -159,7 +204,7 @@ void Engine::interruptWaits()
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->waitsInterrupted = true;
     for (auto& f : m_impl->files)
-        f.second->released.notify_all();
+        f.second->wakeAll();
 }
 
 SessionId Engine::openSession()
@@ -175,7 +220,7 @@ void Engine::closeSession(SessionId session)
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (session == DEFAULT_SESSION || !m_impl->sessions.erase(session))
         return;
-    m_impl->blocks.erase(session);
+    m_impl->endWait(session);
     for (auto it = m_impl->clients.begin(); it != m_impl->clients.end();) {
         Client* c = it->second.get();
         ++it;
@@ -260,6 +305,7 @@ short Engine::Impl::dispatch(Request& r)
     case op::STOP: case op::RESET: return opReset(r);
     case op::VERSION: return opVersion(r);
     case op::DEFINITION: return opDefinition(r);
+    case db::protocol::qorp::OP_CONTINUOUS: return db::protocol::qorp::QV_BACKUP_MODE_NOT_SUPPORT;  // files here are never held
     default: break;
     }
     if (!handleOperation(base))

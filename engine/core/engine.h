@@ -59,7 +59,11 @@ public:
     /// transaction that used the file), or `deadline`, without holding up
     /// other requests.  0 to try again, 1 when the lock is not known (retry
     /// after a short pause), -1 once interruptWaits was called.
+    /// Waiters for a file's transaction lock are served in arrival order.
     int awaitRelease(SessionId session, std::chrono::steady_clock::time_point deadline);
+    /// Ends the session's wait (its request went through or gave up): the
+    /// next waiter of the file is served.
+    void endWait(SessionId session);
     /// Ends every lock wait for good (the server is stopping).
     void interruptWaits();
 

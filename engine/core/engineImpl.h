@@ -197,13 +197,17 @@ struct Engine::Impl {
     struct Block {
         std::string path;
         std::uint64_t releases = 0;
+        bool fileLock = false;     // refused with 85
+        std::uint64_t ticket = 0;  // place in the file's queue, once waiting
+        bool wasFirst = false;     // first in the queue when refused
     };
     std::unordered_map<SessionId, Block> blocks;
     bool waitsInterrupted = false;
 
     Impl();
     ~Impl();
-    void noteBlock(Request& r);
+    void noteBlock(Request& r, short st);
+    void endWait(SessionId session);
 
     short dispatch(Request& r);
 

@@ -122,6 +122,10 @@ bool decodeFileSpec(const unsigned char* data, std::size_t length, FileSpec& spe
     std::memcpy(&h, data, sizeof h);
     if (h.recLen == 0 || h.indexCount > MAX_KEYS)
         return false;
+    // A page size the format knows (stored files keep theirs): records live
+    // in SQLite, but a spec with no valid page size is a broken request.
+    if (!storedForm && (h.pageSize < MIN_PAGE_SIZE || h.pageSize > MAX_PAGE_SIZE || h.pageSize % MIN_PAGE_SIZE))
+        return false;
     spec = FileSpec();
     spec.recordLength = h.recLen;
     spec.pageSize = h.pageSize;

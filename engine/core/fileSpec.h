@@ -45,6 +45,9 @@ constexpr std::size_t MAX_KEYS = 119;
 constexpr std::size_t MAX_SEGMENTS = 119;
 /// Longest key image: the key buffer of a typed table holds 1023 bytes.
 constexpr std::size_t MAX_KEY_LENGTH = 1023;
+/// Page sizes a created file may name: multiples of the smallest.
+constexpr std::uint16_t MIN_PAGE_SIZE = 512;
+constexpr std::uint16_t MAX_PAGE_SIZE = 16384;
 /// Largest record image of a variable-length file.
 constexpr std::size_t MAX_RECORD_LENGTH = 16u * 1024u * 1024u;
 

@@ -9,8 +9,10 @@
 // this process on the file).
 
 #include <array>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -63,7 +65,41 @@ public:
     {
         ++m_releases;
         released.notify_all();
+        wakeFirst();
     }
+    /// Waiters for the file's transaction lock (85) queue in arrival order
+    /// and sleep on a condition of their own: a release wakes the first
+    /// only, so it costs one retry however many wait.
+    std::uint64_t enqueue()
+    {
+        m_queue.push_back(Waiter{++m_lastTicket, nullptr});
+        return m_lastTicket;
+    }
+    void leave(std::uint64_t ticket)
+    {
+        auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Waiter& w) { return w.ticket == ticket; });
+        if (it == m_queue.end())
+            return;
+        const bool wasFirst = it == m_queue.begin();
+        m_queue.erase(it);
+        if (wasFirst)
+            wakeFirst();  // the next one is first now
+    }
+    /// The condition the waiter of `ticket` sleeps on now, or NULL.
+    void sleepsOn(std::uint64_t ticket, std::condition_variable* cv)
+    {
+        for (Waiter& w : m_queue)
+            if (w.ticket == ticket)
+                w.cv = cv;
+    }
+    void wakeAll()
+    {
+        released.notify_all();
+        for (Waiter& w : m_queue)
+            if (w.cv)
+                w.cv->notify_one();
+    }
+    bool first(std::uint64_t ticket) const { return !m_queue.empty() && m_queue.front().ticket == ticket; }
 
     /// Clients (session, identifier) whose transaction used the file, so
     /// that a write looks at those only; entries may be stale and are
@@ -81,6 +117,17 @@ private:
     std::unordered_map<std::int64_t, std::uint32_t> m_locks;
     std::uint64_t m_generation = 0;
     std::uint64_t m_releases = 0;
+    std::uint64_t m_lastTicket = 0;
+    struct Waiter {
+        std::uint64_t ticket;
+        std::condition_variable* cv;
+    };
+    void wakeFirst()
+    {
+        if (!m_queue.empty() && m_queue.front().cv)
+            m_queue.front().cv->notify_one();
+    }
+    std::deque<Waiter> m_queue;
     std::set<ClientKey> m_txnUsers;
 };
 

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/fileSpec.h"
+#include "engine/server/openMode.h"
 #include "engine/wire/netStatus.h"
+#include "engine/wire/qorpUri.h"
 
 namespace hvn {
 namespace engine {
 namespace server {
 
 using namespace hvn::db::layout;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,7 +25,8 @@ enum : short {
     NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, RECORD_LOCKED = 84, FILE_LOCKED = 85,
     NO_TABLE_NAME = 176,
 };
-enum : signed char { CREATE_DATABASE = -125, RENAME = -127, SWAP = -126 };
+enum : signed char { DROP = -128, CREATE_DATABASE = -125, RENAME = -127, SWAP = -126, SQL_TEXT = 4 };
+const char* const SCHEMA_TABLE = "quorvella_schema";
 const unsigned LOCK_RETRY_MS = 20;
 /// Working bytes a connection keeps between calls; a larger reply's are
 /// given back once it is built.
@@ -52,12 +57,6 @@ bool replyMayGrow(unsigned base)
            (isExtendedRead(base) && base != 74);
 }
 
-std::string keyText(const wire::Call& c)
-{
-    const char* p = reinterpret_cast<const char*>(c.key);
-    return std::string(p, strnlen(p, c.keySent));
-}
-
 std::string dataText(const wire::Call& c)
 {
     const char* p = reinterpret_cast<const char*>(c.data);
@@ -66,10 +65,16 @@ std::string dataText(const wire::Call& c)
 
 }  // namespace
 
+std::string CallHandler::keyText(const wire::Call& c)
+{
+    const char* p = reinterpret_cast<const char*>(c.key);
+    return std::string(p, strnlen(p, c.keySent));
+}
+
 CallHandler::CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                         char serverType, const std::atomic<bool>* stopping)
+                         char serverType, const std::atomic<bool>* stopping, const std::string& user)
     : m_engine(engine), m_session(session), m_folder(folder), m_lockWaitMs(lockWaitSeconds * 1000),
-      m_serverType(serverType), m_stopping(stopping)
+      m_serverType(serverType), m_stopping(stopping), m_user(user)
 {
     std::memset(m_posblk, 0, sizeof m_posblk);
     std::memset(m_clientId, 0, sizeof m_clientId);
@@ -99,6 +104,11 @@ CallHandler::Step CallHandler::stepOf(const wire::Call& c, bool mayGrow) const
 
 short CallHandler::mappedStep(const wire::Call& c, const std::string& name, Step& s)
 {
+    // A URI naming another user than the connection's login would act with
+    // the rights of the login: refused, never silently taken.
+    wire::QorpUri uri;
+    if (wire::parseQorpUri(name, uri, QORP_DEFAULT_PORT) && !uri.user.empty() && uri.user != m_user)
+        return wire::netStatus::STATUS_AUTH_DENIED;
     std::string path;
     if (short st = m_folder.tablePath(name, m_database, path))
         return st;
@@ -153,21 +163,28 @@ short CallHandler::run(const Step& s)
     unsigned char before[sizeof m_posblk];
     std::memcpy(before, m_posblk, sizeof before);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    bool waited = false;
     for (;;) {
         short st = runOnce(s);
         if ((st != RECORD_LOCKED && st != FILE_LOCKED) || noWait(s.op) ||
-            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load()))
+            std::chrono::steady_clock::now() >= deadline || (m_stopping && m_stopping->load())) {
+            if (waited)
+                m_engine.endWait(m_session);
             return st;
+        }
+        waited = true;
         const int woken = m_engine.awaitRelease(m_session, deadline);
-        if (woken < 0)
+        if (woken < 0) {
+            m_engine.endWait(m_session);
             return st;
+        }
         std::memcpy(m_posblk, before, sizeof before);
         if (woken > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
     }
 }
 
-void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
+short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 {
     std::memcpy(m_clientId, c.clientId, sizeof m_clientId);
     m_replied = false;
@@ -178,8 +195,10 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         std::memcpy(m_posblk, c.posblk, QORP_POSBLK_WIRE);
 
     Parts parts;
-    short status = monitorGate(c);
     m_replyFlags = 0;
+    short status = monitorGate(c);
+    if (!status)
+        status = heldCheck(c);
     const bool textsPending = m_textsPending;
     m_textsPending = false;
     if (status)
@@ -188,7 +207,8 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     case 0: status = open(c, parts); break;
     case 2: case 3: case 4: status = write(c); break;
     case 40: status = writeMany(c); break;
-    case 14: status = create(c, parts); break;
+    case 14: status = c.keynum == SQL_TEXT ? createFromSql(c, parts) : create(c, parts); break;
+    case 15: status = c.keynum == -1 ? statementOfSent(c, parts) : plain(c); break;
     case 18: status = directory(c, parts); break;
     case 26: status = version(c, parts); break;
     case 70: case 71: status = byKey(c, parts); break;
@@ -200,11 +220,12 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         parts.data = parts.key = false;
         status = c.op == 89 ? m_engine.endSnapshot(m_session, m_clientId) : static_cast<short>(NOT_SUPPORTED);
         break;
+    case 42: status = continuous(c, parts); break;
     case 90: status = buildSchema(c, parts); break;
     case 93: status = textsPending ? monitorTexts(parts) : longValues(c, parts); break;
     case 94: status = monitor(c, parts); break;
-    case 96: parts.data = parts.key = false; status = reloadLogins(); break;
-    case 98: status = mappedKey(c, parts); break;
+    case 96: status = reloadLogins(c, parts); break;
+    case 98: status = c.keynum == -1 || c.keynum == -2 ? statementOfTable(c, parts) : mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
 
@@ -233,6 +254,7 @@ void CallHandler::serve(const wire::Call& c, wire::Bytes& out)
     }
     wire::encodeReply(out, r);
     m_data.trim(KEEP_BUFFER);
+    return status;
 }
 
 short CallHandler::plain(const wire::Call& c)
@@ -266,19 +288,18 @@ short CallHandler::open(const wire::Call& c, Parts& parts)
         parts.data = false;
         return st;
     }
+    const OpenRequest request = decodeOpenKey(c.keynum);
+    s.keynum = request.coreMode;
     short st = run(s);
     if (st == 0) {
         clearPosition();
         OpenTable& table = m_tables[tableKeyOf(m_posblk)];
         table = OpenTable();
         table.def = mappedDefinition();
-        // The open reply: the bookmark length, 16 bits, and the layout of
-        // the long-value fields the call library fills writes from.
+        table.path = m_pathKey.c_str();
         std::string reply;
-        if (m_capacity >= QORP_OPEN_REPLY) {
-            reply.assign("\x04\x00", QORP_OPEN_REPLY);
-            reply += longFieldLayout(table.def.get());
-        }
+        if (m_capacity >= QORP_OPEN_REPLY)
+            reply = openReply(request, c.dataLength, table.def.get());
         setReply(reply.data(), reply.size());
     }
     return st;
@@ -293,10 +314,17 @@ short CallHandler::create(const wire::Call& c, Parts& parts)
     Step s;
     if (short st = mappedStep(c, name, s))
         return st;
+    const std::string path(m_pathKey.c_str());
+    if (c.keynum == DROP && fs::path(path).filename() == SCHEMA_TABLE)
+        return dropDatabase(m_database, parts);  // the database goes with its schema table
+    if (short st = awaitUnheld(path))
+        return st;
     if (c.keynum == RENAME || c.keynum == SWAP) {
         // The data is the other table's name or URI.
         std::string database = m_database;
         if (short st = m_folder.tablePath(dataText(c), database, m_pathData))
+            return st;
+        if (short st = awaitUnheld(m_pathData))
             return st;
         s.data = reinterpret_cast<const unsigned char*>(m_pathData.data());
         s.dataSent = s.capacity = m_pathData.size();

@@ -17,6 +17,7 @@
 #include "engine/core/definition.h"
 #include "engine/core/engine.h"
 #include "engine/server/buffer.h"
+#include "engine/server/credentials.h"
 #include "engine/server/dataFolder.h"
 #include "engine/wire/frame.h"
 
@@ -26,19 +27,31 @@ namespace server {
 
 struct ServerContext;
 class ConnectionEntry;
+struct OpenRequest;
 
 class CallHandler {
 public:
-    /// `stopping`, when given, ends lock waits once it is true.
+    /// `stopping`, when given, ends lock waits once it is true; `user` is
+    /// the name the connection logged in with.
     CallHandler(Engine& engine, SessionId session, const DataFolder& folder, unsigned lockWaitSeconds,
-                char serverType = 'M', const std::atomic<bool>* stopping = nullptr);
+                char serverType = 'M', const std::atomic<bool>* stopping = nullptr,
+                const std::string& user = std::string());
+
+    /// Ends the connection's continuous operation.
+    ~CallHandler();
+    CallHandler(const CallHandler&) = delete;
+    CallHandler& operator=(const CallHandler&) = delete;
+
+    /// The login settings operation 96 reloads (none: 96 answers 41).
+    void setCredentials(const Credentials* credentials) { m_credentials = credentials; }
 
     /// The server and the connection's registry entry the monitor commands
     /// (operation 94) and the rights checks use; without them 94 answers 41.
     void setMonitor(const ServerContext* ctx, std::shared_ptr<ConnectionEntry> self);
 
-    /// Serves one call and builds its reply frame into `out`.
-    void serve(const wire::Call& call, wire::Bytes& out);
+    /// Serves one call and builds its reply frame into `out`; returns the
+    /// reply's status.
+    short serve(const wire::Call& call, wire::Bytes& out);
 
 private:
     /// One request to the core, before the working buffers are filled.
@@ -82,6 +95,8 @@ private:
     /// table has none).
     std::shared_ptr<const TableDefinition> mappedDefinition();
     std::string longFieldLayout(const TableDefinition* def);
+    /// The open reply (sharedLayout.h) of the table just opened.
+    std::string openReply(const OpenRequest& request, std::size_t room, const TableDefinition* def);
     short definitionOf(const std::string& path, std::string& image);
     short longValues(const wire::Call& c, Parts& parts);
     short buildSchema(const wire::Call& c, Parts& parts);
@@ -91,6 +106,7 @@ private:
     struct OpenTable {
         std::shared_ptr<const TableDefinition> def;  // NULL: made from a file spec
         signed char timestampMode = 0;              // TIMESTAMP_VALUE_CONTROL
+        std::string path;                           // its file
     };
     typedef std::array<unsigned char, 12> TableKey;
     static TableKey tableKeyOf(const unsigned char* posblk);
@@ -119,11 +135,24 @@ private:
     short monitorList(const wire::Call& c, int command, Parts& parts);
     short monitorControl(const wire::Call& c, int command);
     short monitorTexts(Parts& parts);
-    short reloadLogins();
     /// Counts the call's use of tables, transactions and snapshots.
     void noteUse(const wire::Call& c, short status);
     short refused(const std::string& what);
 
+    // SQL text (callHandlerSql.cpp)
+    short createFromSql(const wire::Call& c, Parts& parts);
+    short replyStatement(const std::string& image, std::size_t room, Parts& parts);
+    short statementOfSent(const wire::Call& c, Parts& parts);
+    short statementOfTable(const wire::Call& c, Parts& parts);
+    static std::string keyText(const wire::Call& c);
+    // whole databases (callHandlerDatabase.cpp)
+    /// 0, or 85 when another connection's continuous operation holds the
+    /// file past the lock-wait timeout.
+    short awaitUnheld(const std::string& path);
+    short heldCheck(const wire::Call& c);
+    short reloadLogins(const wire::Call& c, Parts& parts);
+    short dropDatabase(const std::string& database, Parts& parts);
+    short continuous(const wire::Call& c, Parts& parts);
     // snapshots (callHandlerSnapshots.cpp)
     short beginSnapshot(const wire::Call& c, Parts& parts);
 
@@ -137,7 +166,9 @@ private:
     unsigned m_lockWaitMs;
     char m_serverType;
     const std::atomic<bool>* m_stopping;
+    std::string m_user;
     std::string m_database;  // of the last URI: bare table names are in it
+    const Credentials* m_credentials = nullptr;
 
     bool m_hasPosblk = false;
     unsigned char m_posblk[128];

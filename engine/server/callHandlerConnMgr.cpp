@@ -10,6 +10,7 @@
 #include "engine/server/callHandler.h"
 #include "engine/server/connRegistry.h"
 #include "engine/server/log.h"
+#include "engine/server/openMode.h"
 #include "engine/server/session.h"
 #include "engine/wire/netStatus.h"
 
@@ -22,7 +23,7 @@ using namespace hvn::db::layout;
 namespace {
 
 enum : short {
-    NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, ACCESS_DENIED = 46, IO_ERROR = 2, HA_LOCKED = 85,
+    NOT_SUPPORTED = 41, BUFFER_TOO_SMALL = 22, ACCESS_DENIED = 46, HA_LOCKED = 85,
     INVALID_SERVER_ROLE = 3812,
 };
 enum Command : int {
@@ -170,18 +171,6 @@ short CallHandler::monitorGate(const wire::Call& c)
             return INVALID_SERVER_ROLE;
     }
     return 0;
-}
-
-short CallHandler::reloadLogins()
-{
-    if (!m_ctx)
-        return NOT_SUPPORTED;
-    std::string error;
-    if (m_ctx->credentials.reload(error))
-        return 0;
-    logLine(LogLevel::Error, m_self ? m_self->id() : 0, m_self ? m_self->peer() : std::string(),
-            "operation 96: " + error + " (the logins stay as they were)");
-    return IO_ERROR;
 }
 
 short CallHandler::monitor(const wire::Call& c, Parts& parts)
@@ -436,8 +425,11 @@ void CallHandler::noteUse(const wire::Call& c, short status)
     if (opening) {
         const std::string path(m_pathKey.c_str());
         const std::size_t slash = path.rfind('/');
-        const signed char mode = c.keynum;
-        const std::uint8_t bits = mode == -2 ? USE_OPEN_READONLY : mode == -4 ? USE_OPEN_EXCLUSIVE : USE_OPEN_NORMAL;
+        const OpenRequest r = decodeOpenKey(c.keynum);
+        const std::uint8_t bits = r.readOnly && r.exclusive ? USE_OPEN_READONLY_EXCLUSIVE
+                                : r.readOnly                ? USE_OPEN_READONLY
+                                : r.exclusive               ? USE_OPEN_EXCLUSIVE
+                                                            : USE_OPEN_NORMAL;
         m_self->opened(handle, m_database, slash == std::string::npos ? path : path.substr(slash + 1), bits);
     } else if (base == 1) {
         m_self->closed(handle);

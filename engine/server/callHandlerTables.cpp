@@ -6,6 +6,7 @@
 #include "db/protocol/qorp/sharedLayout.h"
 #include "engine/core/definition.h"
 #include "engine/server/callHandler.h"
+#include "engine/server/openMode.h"
 
 namespace hvn {
 namespace engine {
@@ -65,6 +66,31 @@ std::string CallHandler::longFieldLayout(const TableDefinition* table)
         put16(out, f.offset);
         out.push_back(static_cast<char>(f.lengthBytes));
     }
+    return out;
+}
+
+std::string CallHandler::openReply(const OpenRequest& request, std::size_t room, const TableDefinition* table)
+{
+    std::string defaults, definition;
+    if (table && request.sendDefaultImage)
+        defaults = defaultRecordImage(table->def(), request.binaryTextDefaults);
+    if (table && request.sendDefinition)
+        definition = table->image;
+    // A part that does not fit the caller's room is not sent: the caller
+    // sees its length 0 and knows it is missing.  The image alone may fill
+    // the room (a table whose definition the caller has).
+    if (defaults.size() > 0xFFFF || QORP_OPEN_IMAGE_LEN + 2 + defaults.size() > room)
+        defaults.clear();
+    if (definition.size() > 0xFFFF || QORP_OPEN_PARTS_MIN + defaults.size() + definition.size() > room)
+        definition.clear();
+    std::string out("\x04\x00", QORP_OPEN_REPLY);
+    put16(out, static_cast<std::uint16_t>(defaults.size()));
+    out += defaults;
+    put16(out, static_cast<std::uint16_t>(definition.size()));
+    out += definition;
+    const std::string layout = longFieldLayout(table);
+    put16(out, static_cast<std::uint16_t>(layout.size()));
+    out += layout;
     return out;
 }
 

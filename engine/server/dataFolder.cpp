@@ -101,7 +101,8 @@ unsigned DataFolder::removeLeftovers() const
             const std::size_t j = name.rfind("-journal");
             if (j != std::string::npos && j + 8 == name.size() && validName(name.substr(0, j)))
                 settle((folder / name.substr(0, j)).string());
-            if (startsWith(name, "qvsnapshot-") || startsWith(name, ".qvengine-"))
+            // The work folder holds nothing that outlives the server.
+            if (folder == workFolder() || startsWith(name, "qvsnapshot-") || startsWith(name, ".qvengine-"))
                 doomed.push_back(it->path());
         }
         ec.clear();
@@ -142,6 +143,9 @@ short DataFolder::tablePath(const std::string& uriOrName, std::string& database,
     if (!fs::is_directory(folder, ec))
         return NO_DATABASE;
     database = db;
+    // A client joins a directory URI and a file name with a backslash.
+    if (!table.empty() && table[0] == '\\')
+        table.erase(0, 1);
     if (!validName(table) || sideFile(table))
         return NO_TABLE_NAME;
     path = (folder / table).string();

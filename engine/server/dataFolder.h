@@ -23,12 +23,15 @@ public:
     /// process ends.  False with a message when another server holds it.
     bool lock(std::string& error);
 
+    const std::string& root() const { return m_root; }
+
     /// The folder the server's own temporary files live in (snapshot
     /// copies), inside the data folder.
     std::string workFolder() const { return m_root + "/.qvwork"; }
 
-    /// Removes what a server that ended abruptly left: snapshot copies and
-    /// the engine's side files.  Tables whose commit was cut short are
+    /// Removes what a server that ended abruptly left: the work folder's
+    /// contents (snapshot copies, temporary files) and the engine's side
+    /// files.  Tables whose commit was cut short are
     /// rolled back first, while the side files that decide it still exist.
     /// Returns how many were removed.
     unsigned removeLeftovers() const;

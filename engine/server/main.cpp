@@ -1,5 +1,6 @@
 // The server program: `qvserver --data DIR [options]` (`--help` lists them).
 // Prints the address it listens on, serves until SIGINT or SIGTERM.
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -80,6 +81,11 @@ int main(int argc, char** argv)
     }
     // Tables, databases and copies are the server's user's only.
     ::umask(077);
+    // Connections come and go on threads of their own; with an arena per
+    // thread what they freed would stay with the process.  The engine runs
+    // one request at a time, so a few arenas cost no speed.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        ::mallopt(M_ARENA_MAX, 4);
     Credentials credentials;
     DataFolder folder(options.dataDir);
     const bool loaded = options.usersFile.empty() ? credentials.load(options.user, options.passwordFile, error)

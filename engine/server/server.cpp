@@ -1,6 +1,7 @@
 #include "engine/server/server.h"
 
 #include <errno.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,6 +19,8 @@ const int ACCEPT_POLL_MS = 100;
 // Out of descriptors: the pending connection stays queued, so waiting on the
 // listener would return at once.
 const auto ACCEPT_BACKOFF = std::chrono::milliseconds(100);
+// Trimming walks the heap: at most this often however many connections end.
+const auto TRIM_INTERVAL = std::chrono::milliseconds(100);
 
 bool outOfResources(int err)
 {
@@ -90,6 +93,7 @@ void Server::accepted(wire::Socket& link, const std::string& peer)
 
 void Server::reap(bool all)
 {
+    bool reaped = false;
     for (auto it = m_live.begin(); it != m_live.end();) {
         Live& l = **it;
         if (all && !l.done.load())
@@ -98,9 +102,20 @@ void Server::reap(bool all)
             if (l.thread.joinable())
                 l.thread.join();
             it = m_live.erase(it);
+            reaped = true;
         } else {
             ++it;
         }
+    }
+    // What the ended connections freed goes back to the system: each
+    // thread's allocations sit in an arena of their own, which the
+    // allocator would otherwise keep.
+    m_trimPending = m_trimPending || reaped;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_trimPending && !all && now - m_lastTrim >= TRIM_INTERVAL) {
+        m_lastTrim = now;
+        m_trimPending = false;
+        ::malloc_trim(0);
     }
 }
 

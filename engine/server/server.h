@@ -6,6 +6,7 @@
 // spinning.
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,8 @@ private:
     unsigned short m_port = 0;
     std::uint32_t m_nextId = 1;
     std::list<std::unique_ptr<Live>> m_live;
+    std::chrono::steady_clock::time_point m_lastTrim;
+    bool m_trimPending = false;
 };
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #include "engine/server/session.h"
 
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "engine/server/callHandler.h"
 #include "engine/server/log.h"
 #include "engine/wire/netStatus.h"
+#include "engine/wire/qorpUri.h"
 
 namespace hvn {
 namespace engine {
@@ -23,8 +25,30 @@ const int REPLY_SEND_TIMEOUT_MS = 10000;
 const std::uint16_t ISOLATION = 3;
 // A login is a hello and nothing larger.
 const std::size_t MAX_HELLO = QORP_HELLO_SIZE + 2 * QORP_MAX_NAME;
+// How long a refused connection's login may take to arrive.
+const int REFUSE_DRAIN_MS = 50;
 // Frame buffers a connection keeps between calls; larger ones go back.
 const std::size_t KEEP_FRAME = 1u << 20;
+
+const unsigned short CREATE = 14;
+enum : short { CANNOT_CREATE = 25, ACCESS_DENIED = 46 };
+
+/// A create the data folder refused (its permissions or its disk) is the
+/// operator's to know; the URI is named without its password.
+void logRefusedCreate(std::uint32_t connectionId, const std::string& peer, const wire::Call& call, short status)
+{
+    if (call.op % 100 != CREATE || (status != CANNOT_CREATE && status != ACCESS_DENIED))
+        return;
+    const char* key = reinterpret_cast<const char*>(call.key);
+    wire::QorpUri uri;
+    std::string what = "a table";
+    if (wire::parseQorpUri(std::string(key, strnlen(key, call.keySent)), uri, QORP_DEFAULT_PORT))
+        what = "database \"" + loggable(uri.database) + "\"" +
+               (uri.table.empty() ? std::string() : ", table \"" + loggable(uri.table) + "\"");
+    logLine(LogLevel::Error, connectionId, peer,
+            "create of " + what + " refused with status " + std::to_string(status) +
+                " (permissions or space of the data folder)");
+}
 
 /// The address of "host:port" (or "[v6]:port"), for counting failed logins.
 std::string addressOf(const std::string& peer)
@@ -65,7 +89,10 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
             logLine(LogLevel::Warning, connectionId, peer,
                     "login of user \"" + loggable(hello.user) + "\" refused (later failures from this address "
                                                                 "are slowed and not logged for a minute)");
-        std::this_thread::sleep_for(delay);
+        // In slices, so that a stopping server does not wait for it.
+        const auto until = std::chrono::steady_clock::now() + delay;
+        while (std::chrono::steady_clock::now() < until && !(ctx.stopping && ctx.stopping->load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } else if (ctx.loginGuard) {
         ctx.loginGuard->accepted(addressOf(peer));
     }
@@ -76,10 +103,11 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
 }
 
 void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, std::uint32_t connectionId,
-                const std::string& peer, wire::FrameReader& in, wire::Bytes& out,
+                const std::string& peer, wire::FrameReader& in, wire::Bytes& out, const std::string& user,
                 const std::shared_ptr<ConnectionEntry>& self)
 {
-    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping);
+    CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping, user);
+    handler.setCredentials(&ctx.credentials);
     handler.setMonitor(&ctx, self);
     const int idle = static_cast<int>(ctx.idleTimeoutMs);
     int part = static_cast<int>(ctx.frameTimeoutMs);
@@ -112,7 +140,7 @@ void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session,
         else if (short bad = wire::decodeCall(in.body(), in.bodySize(), call))
             wire::encodeStatusReply(out, bad);
         else
-            handler.serve(call, out);
+            logRefusedCreate(connectionId, peer, call, handler.serve(call, out));
         if (wire::sendAll(link, out.data(), out.size(), -1))
             return;
         in.trim(KEEP_FRAME);
@@ -130,6 +158,11 @@ void refuseConnection(wire::Socket& link, short status)
     wire::Bytes out;
     wire::encodeHelloReply(out, reply);
     wire::sendAll(link, out.data(), out.size(), 0);
+    // The login the client sent is taken off the link before it closes: a
+    // close with unread bytes would reset the link and lose the reply.
+    wire::FrameReader in;
+    wire::FrameHeader header;
+    in.read(link, header, MAX_HELLO, REFUSE_DRAIN_MS, REFUSE_DRAIN_MS, REFUSE_DRAIN_MS);
 }
 
 void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer)
@@ -147,7 +180,7 @@ void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t conn
             if (ctx.registry)
                 self = ctx.registry->add(connectionId, user, peer, admin);
             try {
-                serveCalls(ctx, link, session, connectionId, peer, in, out, self);
+                serveCalls(ctx, link, session, connectionId, peer, in, out, user, self);
             } catch (...) {
                 if (ctx.registry)
                     ctx.registry->remove(connectionId);

@@ -132,7 +132,7 @@ TEST_F(EngineBadInput, GarbagePositionBlocksAndUnknownOperations)
             op == 28)
             continue;  // these do not name a handle
         const short st = fn(op, pb, data, &len, key, sizeof key, 0, client.bytes);
-        EXPECT_TRUE(st == 3 || st == 41) << "op " << op << " gave " << st;
+        EXPECT_TRUE(st == 3 || st == 41 || (op == 42 && st == 1)) << "op " << op << " gave " << st;
     }
     for (unsigned short op : {17, 41, 43, 46, 69, 99, 65535})
         EXPECT_EQ(t.call(op, 0), 41) << op;

@@ -250,8 +250,9 @@ TEST_F(EngineFiles, VersionDirectoryAndRefusedOperations)
     EXPECT_EQ(std::string(where), fs::current_path().string());
     Table t(fn, &c1);
     ASSERT_EQ(t.open(a), 0);
-    for (unsigned short op : {42, 70, 71, 72, 73, 74, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
+    for (unsigned short op : {70, 71, 72, 73, 74, 78, 88, 89, 90, 93, 97, 297, 4088, 199})
         EXPECT_EQ(t.call(op, 0), 41) << "operation " << op;
+    EXPECT_EQ(t.call(42, 0), 1) << "continuous operation: not supported here";
     EXPECT_EQ(t.call(15, -1), 41) << "CREATE text of a server table";
 }
 

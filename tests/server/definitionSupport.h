@@ -2,6 +2,8 @@
 // Test support: table definition images built with the class library's
 // value types, the way a schema store sends them to a server.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +74,26 @@ inline std::size_t fieldAt(const std::vector<unsigned char>& image, int i)
     std::vector<unsigned char> copy = image;
     qorp::tabledef& t = *reinterpret_cast<qorp::tabledef*>(copy.data());
     return t.m_nullbytes + t.setFielddefsPtr()[i].pos;
+}
+
+// Field definitions compared one by one, then the keys byte for byte.
+inline void expectSameDefinition(const std::vector<unsigned char>& want, const std::vector<unsigned char>& got)
+{
+    ASSERT_GE(got.size(), qorp::TABLEDEF_HEADER_SIZE);
+    std::vector<unsigned char> a = want, b = got;
+    qorp::tabledef& x = *reinterpret_cast<qorp::tabledef*>(a.data());
+    qorp::tabledef& y = *reinterpret_cast<qorp::tabledef*>(b.data());
+    ASSERT_EQ(x.fieldCount, y.fieldCount);
+    ASSERT_EQ(x.keyCount, y.keyCount);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_STREQ(x.tableName(), y.tableName());
+    const qorp::fielddef* fx = x.setFielddefsPtr();
+    const qorp::fielddef* fy = y.setFielddefsPtr();
+    for (int i = 0; i < x.fieldCount; ++i)
+        EXPECT_TRUE(fx[i] == fy[i]) << "field " << fx[i].name();
+    if (x.keyCount) {
+        EXPECT_EQ(0, std::memcmp(x.setKeydefsPtr(), y.setKeydefsPtr(), 26u * x.keyCount));
+    }
 }
 
 }  // namespace qvtest

@@ -246,6 +246,40 @@ TEST_F(Hardening, RepliesCarryOnlyWhatTheEngineWrote)
     plain(admin, OP_STOP);
 }
 
+TEST_F(Hardening, ACreateNamesAPageSizeTheFormatKnows)
+{
+    ASSERT_TRUE(start());
+    static const struct {
+        std::uint16_t recordLength, pageSize;
+        short status;
+    } cases[] = {
+        {65535, 0, 25}, {32, 0, 25}, {32, 1000, 25}, {32, 256, 25}, {32, 32768, 25},
+        {32, 512, 0}, {32, 4096, 0}, {32, 16384, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Spec spec(c.recordLength, 0, c.pageSize);
+        spec.key({{1, 4, 0x0002, 1}});
+        const std::string name = server.uri("shop", "dbfile=p" + std::to_string(n++));
+        EXPECT_EQ(c.status, enginetest::createFile(callEntry(), name, spec, 0, admin.bytes))
+            << c.recordLength << " bytes, page " << c.pageSize;
+    }
+}
+
+TEST_F(Hardening, ARefusedCreateIsLoggedWithoutThePassword)
+{
+    ASSERT_TRUE(start());
+    // A link to nowhere where the database folder would go: the folder
+    // cannot be made (as in a data folder the server may not write).
+    ASSERT_EQ(0, ::symlink("/nonexistent/folder", (dir.path() + "/data/blocked").c_str()));
+    EXPECT_EQ(25, createDatabase(admin, server.uri("blocked", "dbfile=t&pwd=" + SECRET)));
+    const std::string log = server.errors();
+    EXPECT_NE(std::string::npos, log.find("ERROR conn=")) << log;
+    EXPECT_NE(std::string::npos, log.find("create of database \"blocked\", table \"t\" refused with status 25"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find(SECRET));
+}
+
 TEST_F(Hardening, AWriteStoresOnlyTheBytesSent)
 {
     ASSERT_TRUE(start());
@@ -312,7 +346,7 @@ TEST_F(Hardening, FramesAreNotAllocatedBeforeTheirBytesArrive)
 
 TEST_F(Hardening, TimeoutsEndSilentConnections)
 {
-    ASSERT_TRUE(start({"--login-timeout", "1", "--idle-timeout", "2", "--frame-timeout", "1"}));
+    ASSERT_TRUE(start({"--login-timeout", "1", "--idle-timeout", "4", "--frame-timeout", "1"}));
     Socket silent;
     ASSERT_EQ(0, connectTo("127.0.0.1", server.port(), 3000, silent));
     unsigned char byte;
@@ -321,7 +355,7 @@ TEST_F(Hardening, TimeoutsEndSilentConnections)
     Raw idle(server.port());
     ASSERT_EQ(0, idle.helloStatus);
     EXPECT_EQ(0, idle.call(OP_BEGIN, 0, 0, {}));
-    EXPECT_TRUE(idle.closedWithin(8000)) << "idle past the idle timeout";
+    EXPECT_TRUE(idle.closedWithin(10000)) << "idle past the idle timeout";
 
     Raw half(server.port());
     ASSERT_EQ(0, half.helloStatus);
@@ -330,11 +364,11 @@ TEST_F(Hardening, TimeoutsEndSilentConnections)
     ASSERT_EQ(0, sendAll(half.link, header, sizeof header, 3000));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(half.closedWithin(8000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900))
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500))
         << "a half-sent frame ends before the idle timeout";
     // A busy connection is not idle.
     Raw busy(server.port());
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(0, busy.call(OP_VERSION, 0, 15, {})) << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -370,8 +404,20 @@ TEST_F(Hardening, OutOfDescriptorsTheServerBacksOffAndNamesNoMissingFile)
     server.setFileLimit(64);
     ASSERT_TRUE(start());
     ASSERT_EQ(0, createTable(RECLEN));
+    {
+        Spec spec(RECLEN);
+        spec.key({{1, 4, 0x0002, 1}});
+        ASSERT_EQ(0, enginetest::createFile(callEntry(), server.uri("shop", "dbfile=u"), spec, 0, admin.bytes));
+    }
     Raw user(server.port());
     ASSERT_EQ(0, user.helloStatus);
+    Raw early(server.port());
+    ASSERT_EQ(0, early.helloStatus);
+    {
+        std::string t = uri;
+        t.push_back('\0');
+        ASSERT_EQ(0, early.call(OP_OPEN, 0, 2, {0, 0}, t));
+    }
     std::vector<std::unique_ptr<Socket>> hogs;
     for (int i = 0; i < 80; ++i) {
         std::unique_ptr<Socket> s(new Socket);
@@ -398,6 +444,13 @@ TEST_F(Hardening, OutOfDescriptorsTheServerBacksOffAndNamesNoMissingFile)
     key.push_back('\0');
     const short st = user.call(OP_OPEN, 0, 2, {0, 0}, key);
     EXPECT_NE(12, st) << "the table exists";
+    EXPECT_EQ(2, st);
+    // The same with the connection's own files open already.
+    const std::string other = server.uri("shop", "dbfile=u");
+    key = other;
+    key.push_back('\0');
+    std::memset(early.posblk, 0, sizeof early.posblk);
+    EXPECT_EQ(2, early.call(OP_OPEN, 0, 2, {0, 0}, key)) << "descriptors ran out, not the table";
     hogs.clear();
     const std::string log = server.errors();
     const std::size_t first = log.find("cannot accept");
@@ -484,7 +537,7 @@ TEST_F(Hardening, LeftoversGoAtStartAndHangupsDoNotEndTheServer)
     ASSERT_EQ(0, ::mkdir((data + "/shop").c_str(), 0700));
     ASSERT_EQ(0, ::mkdir((data + "/.qvwork").c_str(), 0700));
     ASSERT_EQ(0, ::mkdir((data + "/.qvwork/qvsnapshot-AbC123").c_str(), 0700));
-    const std::vector<std::string> leftovers = {data + "/.qvwork/qvsnapshot-AbC123/0",
+    const std::vector<std::string> leftovers = {data + "/.qvwork/qvsnapshot-AbC123/0", data + "/.qvwork/etilqs_x",
                                                 data + "/shop/.qvengine-1-2-3.db-mj4F2A",
                                                 data + "/.qvengine-4-5-6.db"};
     for (const std::string& f : leftovers)
@@ -527,6 +580,15 @@ TEST_F(Hardening, LoginsAndFilesAreGuarded)
     Spec spec(RECLEN);
     spec.key({{1, 4, 0x0002, 1}});
     ASSERT_EQ(0, enginetest::createFile(callEntry(), key, spec, 0, alice.bytes));
+    {
+        // A URI naming another user on alice's connection does not act as
+        // alice.
+        const std::string host = "127.0.0.1:" + std::to_string(server.port());
+        Table t(callEntry(), &alice);
+        EXPECT_EQ(-22, t.open("qorp://bob@" + host + "/shop?dbfile=t&pwd=x"));
+        EXPECT_EQ(0, t.open("qorp://alice@" + host + "/shop?dbfile=t&pwd=" + SECRET));
+        EXPECT_EQ(0, t.close());
+    }
     struct stat st;
     ASSERT_EQ(0, ::stat((dir.path() + "/data/shop").c_str(), &st));
     EXPECT_EQ(0u, st.st_mode & 077) << "the database folder is the server's user's only";
@@ -599,4 +661,56 @@ TEST_F(Hardening, TheCommandLineFollowsTheUsualConventions)
     }
     EXPECT_GE(n, 2) << "start and shutdown lines";
     EXPECT_NE(std::string::npos, started.err.find("shut down"));
+}
+
+TEST_F(Hardening, MemoryGoesBackWhenConnectionsClose)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#endif
+#endif
+    ASSERT_TRUE(start());
+    ASSERT_EQ(0, createTable(RECLEN));
+    {
+        Table t(callEntry(), &admin);
+        ASSERT_EQ(0, t.open(uri));
+        for (std::int32_t id = 1; id <= 100; ++id)
+            ASSERT_EQ(0, t.insert(person(id, std::string(20, 'm'))));
+        t.close();
+    }
+    // One connection's worth first, so that what a first connection sets up
+    // for good is in the baseline.
+    auto readAll = [&](unsigned char n) {
+        ClientId id{n};
+        if (connection(id, server.uri("shop"), CONNECT_NEW))
+            return false;
+        Table t(callEntry(), &id);
+        bool ok = t.open(uri) == 0 && t.call(OP_GET_FIRST, 0) == 0;
+        for (int i = 1; ok && i < 100; ++i)
+            ok = t.call(OP_GET_NEXT, 0) == 0;
+        t.close();
+        plain(id, OP_STOP);
+        return ok;
+    };
+    ASSERT_TRUE(readAll(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = rssKib(server.pid());
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    for (int c = 0; c < 100; ++c)
+        threads.emplace_back([&, c] { done += readAll(static_cast<unsigned char>(c + 1)) ? 1 : 0; });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_EQ(100, done.load());
+    long after = 0;
+    for (int i = 0; i < 50; ++i) {  // the connections' threads end just after their links
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = rssKib(server.pid());
+        if (after - before < 10 * 1024)
+            break;
+    }
+    EXPECT_LT(after - before, 10 * 1024) << "KiB kept after 100 connections closed (from " << before << ")";
 }

@@ -66,26 +66,6 @@ protected:
     ClientId id{1};
 };
 
-// Field definitions compared one by one, then the keys byte for byte.
-void expectSameDefinition(const std::vector<unsigned char>& want, const std::vector<unsigned char>& got)
-{
-    ASSERT_GE(got.size(), qorp::TABLEDEF_HEADER_SIZE);
-    std::vector<unsigned char> a = want, b = got;
-    qorp::tabledef& x = *reinterpret_cast<qorp::tabledef*>(a.data());
-    qorp::tabledef& y = *reinterpret_cast<qorp::tabledef*>(b.data());
-    ASSERT_EQ(x.fieldCount, y.fieldCount);
-    ASSERT_EQ(x.keyCount, y.keyCount);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_STREQ(x.tableName(), y.tableName());
-    const qorp::fielddef* fx = x.setFielddefsPtr();
-    const qorp::fielddef* fy = y.setFielddefsPtr();
-    for (int i = 0; i < x.fieldCount; ++i)
-        EXPECT_TRUE(fx[i] == fy[i]) << "field " << fx[i].name();
-    if (x.keyCount) {
-        EXPECT_EQ(0, std::memcmp(x.setKeydefsPtr(), y.setKeydefsPtr(), 26u * x.keyCount));
-    }
-}
-
 const std::vector<FieldSpec> ITEM_FIELDS = {
     {"id", qorp::ft_integer, 4},
     {"name", qorp::ft_myvarchar, 31, 1},
@@ -109,7 +89,8 @@ TEST_F(ServerTables, DefinitionsComeBackThroughTheTableAndTheSchemaTable)
     EXPECT_EQ(items, got) << "the image the table was created from";
     expectSameDefinition(items, got);
     EXPECT_EQ(41, definition("people", got)) << "a table from a file spec has no definition";
-    EXPECT_EQ(41, definition("items", got, -1));
+    EXPECT_EQ(0, definition("items", got, -1)) << "its CREATE text";
+    EXPECT_EQ(41, definition("people", got, -1));
 
     // The schema table: variable-length records keyed by the 2-byte id.
     Spec spec(388, 1);

@@ -268,16 +268,26 @@ constexpr std::size_t QORP_LONG_RECORD_LEN = 4;
 /// request ends there).
 constexpr std::uint8_t QORP_REOPEN_POSITION = 1;
 
-/// The reply of an open (operation 0) on a table with long-value fields:
-/// the 2-byte bookmark length, then
+/// The reply of an open (operation 0), when the caller's data length is at
+/// least QORP_OPEN_REPLY:
+///   offset 0      uint16 bookmark length
+///   offset 2      uint16 n, then n bytes: the default record image
+///   offset 4+n    uint16 m, then m bytes: the table definition image
+///   offset 6+n+m  uint16 L, then L bytes: the long-value layout
+/// The image and the definition are sent when the open mode asks for them
+/// (its bits 64 and 32) and each fits the caller's data length with what
+/// comes before it, else its length is 0; the caller gets the reply cut to
+/// its data length.  The long-value layout (L is 0 for a table without long values) is
 ///   uint16 record length R, uint16 field count N, N times
 ///   (uint16 offset of the field in the record, uint8 length bytes L)
 /// A write (operations 2, 3, 70 and their biases) then carries the record
 /// (R bytes, the L length bytes of each field and its 8-byte address) and
 /// behind it the values the addresses point at, in field order; a read
 /// returns R bytes, addresses 0.  The library keeps the layout for the
-/// position block and gives the caller the bookmark length alone.
+/// position block and gives the caller the reply up to the layout's length.
 constexpr std::size_t QORP_OPEN_REPLY = 2;
+constexpr std::size_t QORP_OPEN_IMAGE_LEN = 2;
+constexpr std::size_t QORP_OPEN_PARTS_MIN = 6;  // the three lengths with n = m = 0
 constexpr std::size_t QORP_OPEN_LONG_HEAD = 4;
 constexpr std::size_t QORP_OPEN_LONG_FIELD = 3;
 

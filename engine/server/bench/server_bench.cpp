@@ -17,9 +17,8 @@
 
 #include <thread>
 
-#include "db/protocol/qorp/sharedLayout.h"
+#include "benchSupport.h"
 #include "engine/wire/netio.h"
-#include "rtl/platform/platform.h"
 
 extern "C" short BTRCALLID(unsigned short op, void* posblk, void* data, unsigned int* datalen, void* keybuf,
                            unsigned short keylen, char keynum, unsigned char* clientId);
@@ -87,51 +86,23 @@ struct Side {
 
 struct World {
     fs::path dir;
-    pid_t server = -1;
+    qvbench::Server server;
     Side local, remote;
 
     World()
     {
-        dir = fs::temp_directory_path() / ("qvserver-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "data");
+        dir = fs::temp_directory_path() / ("qvserver-bench-local-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
         local.call = &BTRCALLID;
         local.fill((dir / "local.dat").string(), false);
-        unsigned short port = startServer();
-        void* lib = hvn::rtl::platform::loadLibrary("qvcall_32_3_8");
-        remote.call = reinterpret_cast<BTRCALLID_PTR>(hvn::rtl::platform::findSymbol(lib, "BTRCALLID"));
-        if (port && remote.call)
-            remote.fill("qorp://127.0.0.1:" + std::to_string(port) + "/bench?dbfile=t", true);
+        remote.call = qvbench::remoteEntry();
+        if (server.port() && remote.call)
+            remote.fill(server.uri("bench?dbfile=t"), true);
     }
     ~World()
     {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
         std::error_code ec;
         fs::remove_all(dir, ec);
-    }
-
-    unsigned short startServer()
-    {
-        int out[2];
-        if (::pipe(out))
-            return 0;
-        const std::string data = (dir / "data").string();
-        server = ::fork();
-        if (server == 0) {
-            ::dup2(out[1], 1);
-            ::execl(QV_SERVER_PROGRAM, QV_SERVER_PROGRAM, "--data", data.c_str(), "--port", "0", (char*)nullptr);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char ch;
-        while (::read(out[0], &ch, 1) == 1 && ch != '\n')
-            line.push_back(ch);
-        ::close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        return colon == std::string::npos ? 0 : static_cast<unsigned short>(std::atoi(line.c_str() + colon + 1));
     }
 };
 
@@ -183,10 +154,11 @@ void BM_ServerGetEqual(benchmark::State& s) { getEqual(s, world().remote); }
 void BM_LocalGetNext(benchmark::State& s) { getNext(s, world().local); }
 void BM_ServerGetNext(benchmark::State& s) { getNext(s, world().remote); }
 
-BENCHMARK(BM_LocalGetEqual);
-BENCHMARK(BM_ServerGetEqual);
-BENCHMARK(BM_LocalGetNext);
-BENCHMARK(BM_ServerGetNext);
+// Wall-clock rates: a round trip's wait is no CPU time of this process.
+BENCHMARK(BM_LocalGetEqual)->UseRealTime();
+BENCHMARK(BM_ServerGetEqual)->UseRealTime();
+BENCHMARK(BM_LocalGetNext)->UseRealTime();
+BENCHMARK(BM_ServerGetNext)->UseRealTime();
 
 // Extended reads: whole records, no terms, in physical order; the rate is
 // rows per second.

@@ -1,4 +1,5 @@
 // Status texts and the exception thrown by the convenience layers.
+#include "db/protocol/qorp/client/databaseUri.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/nstable.h"
 #include "rtl/exception.h"
@@ -111,8 +112,9 @@ short_qv nstable::qorpErr(void* /*hwnd*/, short_qv stat, const char* tableName, 
     // There is no message box here: the window handle is ignored.
     if (retbuf)
     {
+        // A table's URI may carry its password: never into a text.
         if (tableName && *tableName)
-            std::snprintf(retbuf, MESSAGE_SIZE, "table_name:%s \n%s", tableName, text);
+            std::snprintf(retbuf, MESSAGE_SIZE, "table_name:%s \n%s", uriForDisplay(tableName).c_str(), text);
         else
             std::snprintf(retbuf, MESSAGE_SIZE, "%s", text);
     }
