@@ -16,12 +16,14 @@
 #include <map>
 
 #include "db/protocol/qorp/client/connMgr.h"
+#include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "tests/server/remoteSupport.h"
 
 using namespace qvtest;
 using hvn::db::protocol::qorp::client::connMgr;
 using hvn::db::protocol::qorp::client::connRecords;
+using hvn::db::protocol::qorp::client::database;
 using hvn::db::protocol::qorp::client::nsdatabase;
 typedef hvn::db::quorvella::connection::record record;
 
@@ -453,8 +455,9 @@ TEST(ConnMgrOlderForm, ServerAnswersInHundredByteRecords)
     EXPECT_EQ(100u, size);
     EXPECT_EQ(0u, len % 100);
 
-    nsdatabase* db = new nsdatabase();
+    database* db = database::create();
     connMgr* m = connMgr::create(db);
+    EXPECT_EQ(db, m->db());
     ASSERT_TRUE(m->connect(server.uri("shop").c_str()));
     const connRecords conns = m->connections();
     ASSERT_EQ(2u, conns.size());

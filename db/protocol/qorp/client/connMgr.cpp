@@ -5,6 +5,7 @@
 #include "db/protocol/qorp/client/connMgr.h"
 
 #include "db/protocol/qorp/blobHeader.h"
+#include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 
 #include <cinttypes>
@@ -165,12 +166,18 @@ void connRecords::release()
     delete this;
 }
 
-connMgr* connMgr::create(nsdatabase* db)
+connMgr* connMgr::create(database* db)
 {
-    return new connMgr(db);
+    return new connMgr(db, db);
 }
 
-connMgr::connMgr(nsdatabase* db) : nstable(db), m_keyArea{0, 0}, m_db(db), m_plugin(), m_server()
+connMgr* connMgr::create(nsdatabase* db)
+{
+    return new connMgr(db, nullptr);
+}
+
+connMgr::connMgr(nsdatabase* db, database* object)
+    : nstable(db), m_keyArea{0, 0}, m_db(db), m_database(object), m_plugin(), m_server()
 {
     restoreKey();
     m_pdata = nullptr;

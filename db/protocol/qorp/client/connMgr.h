@@ -143,18 +143,22 @@ enum eHaRole
     HA_ENABLE_FAILOVER = 8,
 };
 
+class database;
+
 class connMgr : public nstable
 {
 public:
     typedef connRecords records;
 
-    /// On the database handle given (not owned); ends with release().
+    /// On the database object given (not owned); ends with release().
+    static connMgr* create(database* db);
+    /// The same on a bare database handle (db() is then NULL).
     static connMgr* create(nsdatabase* db);
 
     /// Connects the handle on a new connection to the server of the URI.
     bool connect(const char* uri);
     void disconnect();
-    nsdatabase* db() const { return m_db; }
+    database* db() const { return m_database; }
 
     const records& connections();
     const records& inUseDatabases(std::int64_t connid);
@@ -197,7 +201,7 @@ public:
     static bool takeLongTexts(records& recs, const hvn::db::blobHeader* header);
 
 private:
-    explicit connMgr(nsdatabase* db);
+    connMgr(nsdatabase* db, database* object);
     ~connMgr() override;
 
     void writeRecordData() override {}
@@ -213,6 +217,7 @@ private:
     records m_records;
     std::int64_t m_keyArea[2];
     nsdatabase* m_db;
+    database* m_database;
     std::string m_uri;
     qorp::btrVersion m_plugin;
     qorp::btrVersion m_server;
