@@ -19,6 +19,7 @@
 #include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "tests/server/remoteSupport.h"
+#include "tests/support/testTable.h"
 
 using namespace qvtest;
 using hvn::db::protocol::qorp::client::connMgr;
@@ -478,4 +479,41 @@ TEST(ConnMgrOlderForm, ServerAnswersInHundredByteRecords)
     db->release();
     t.close();
     plain(id, OP_STOP);
+}
+
+TEST_F(ConnMgrServer, AutoReconnectedVictimReadsOn)
+{
+    Channel toTest, fromTest;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        nsdatabase* db = new nsdatabase();
+        int st = db->connect(uri("carol", "").c_str()) ? 0 : db->stat();
+        testTable* t = new testTable(db);
+        if (!st) {
+            t->open(uri("carol", "dbfile=people").c_str());
+            st = t->stat();
+        }
+        g_enableAutoReconnect = true;
+        toTest.send(st);
+        fromTest.receive();  // disconnected now
+        t->seekFirst();
+        std::int32_t first = 0;
+        std::memcpy(&first, t->data(), 4);
+        toTest.send(t->stat());
+        toTest.send(first);
+        ::_exit(0);
+    }
+    ASSERT_EQ(0, toTest.receive());
+    Manager root;
+    connectAs(root, "root");
+    const record* carol = byName(root->connections(), "carol@");
+    ASSERT_NE(nullptr, carol);
+    root->postDisconnectOne(carol->conId);
+    EXPECT_EQ(0, root->stat());
+    fromTest.send(1);
+    EXPECT_EQ(0, toTest.receive()) << "the read goes on after the reconnection";
+    EXPECT_EQ(1, toTest.receive());
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_NE(std::string::npos, server.errors().find("disconnected by the monitor"));
 }
