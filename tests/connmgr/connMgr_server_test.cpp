@@ -361,7 +361,11 @@ TEST_F(ConnMgrServer, AdministratorControlsSpareTheCaller)
     EXPECT_TRUE(first->haLock()) << "the holder again";
     EXPECT_FALSE(second->haLock()) << "one holder server-wide";
     first->disconnect();
-    EXPECT_TRUE(second->haLock()) << "freed at the holder's disconnect";
+    // The server frees it once it has seen the link close.
+    bool taken = false;
+    for (int i = 0; i < 200 && !(taken = second->haLock()); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(taken) << "freed at the holder's disconnect";
     second->haUnlock();
     EXPECT_EQ(0, second->stat());
 
