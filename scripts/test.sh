@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: first the second runtime deliverable (clang++
-# with libc++), then the main one under AddressSanitizer and UBSan.
+# with libc++), then the main one under AddressSanitizer and UBSan, then the
+# threaded pool tests under ThreadSanitizer.
 source "$(dirname "$0")/common.sh"
 qv_install_packages
 
@@ -14,3 +15,9 @@ ctest --test-dir "$QV_ROOT/build/libcxx" -j "$QV_JOBS" --output-on-failure
 echo "== g++ build with sanitizers"
 qv_build asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 ctest --test-dir "$QV_ROOT/build/asan" -j "$QV_JOBS" --output-on-failure
+
+echo "== g++ build with ThreadSanitizer: the pool's threaded tests"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
+QV_TARGETS="pool_test poolDatabase_test qvserver qvcall_32_3_8 W3Btrv7" \
+  qv_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
+ctest --test-dir "$QV_ROOT/build/tsan" -j "$QV_JOBS" -R '^pool(Database)?_test$' --output-on-failure

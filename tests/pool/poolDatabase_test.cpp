@@ -116,6 +116,29 @@ TEST_F(PooledOnServer, TheNextBorrowerSeesNothingOfTheLast)
     other->release();
 }
 
+TEST_F(PooledOnServer, AGiveBackEndsTheSnapshot)
+{
+    countingEntry counting;  // before the manager binds its entry
+    pool.setMaxConnections(1);
+    const connectParams p = params();
+    {
+        pooledDbManager a(&p);
+        ASSERT_NE(nullptr, a.table("users"));
+        const long before = counting.calls();
+        a.beginSnapshot();
+        ASSERT_EQ(0, a.stat());
+        a.beginSnapshot();  // nested: on the client only
+        ASSERT_EQ(before + 1, counting.calls());
+    }
+    pooledDbManager b(&p);
+    const long before = counting.calls();
+    b.beginSnapshot();
+    EXPECT_EQ(0, b.stat());
+    EXPECT_EQ(before + 1, counting.calls()) << "a new snapshot, not a nested one";
+    b.endSnapshot();
+    EXPECT_EQ(before + 2, counting.calls());
+}
+
 TEST_F(PooledOnServer, AFailedConnectionNamesNoPassword)
 {
     pool.setMaxConnections(2);
