@@ -165,6 +165,10 @@ TEST(JoinQuery, BadJoinTermsThrowFromInit)
     };
     for (const auto& c : cases)
         expectBindError(c.text, c.message, [&](recordsetQuery& q) { QA::init(q, left.get(), right.get()); });
+    recordsetQuery failed;
+    failed.when("a", "=", "x").and_("d", "=", "e");
+    EXPECT_THROW(QA::init(failed, left.get(), right.get()), hvn::rtl::exception);
+    EXPECT_TRUE(joinMatch(failed, *left, *right, {"1", "", "1"}, {"2", "", "1"})) << "no term pairs every row";
     // matchJoin before setJoinRow has no left row.
     recordsetQuery q;
     q.when("a", "=", "x");

@@ -341,6 +341,11 @@ TEST(RecordsetQuery, BadTokensThrowFromInit)
     };
     for (const auto& c : cases)
         expectBindError(c.text, c.message, [&](recordsetQuery& q) { QA::init(q, defs.get()); });
+    // A query that failed to bind holds no half-bound term: it matches no row.
+    recordsetQuery failed;
+    failed.when("a", "=", "1").and_("d", "=", "1");
+    EXPECT_THROW(QA::init(failed, defs.get()), hvn::rtl::exception);
+    EXPECT_FALSE(matches(failed, *defs, {"1", "1", "1"}));
     // A null test needs no compare rule.
     listPtr nullable = rowDefs({nullableDef(makeDef(ft_decimal, 6, 2, "d"))});
     recordsetQuery q;

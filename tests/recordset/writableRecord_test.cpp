@@ -103,12 +103,14 @@ enum backEnd
 const short ITEMS = 1;
 const short STAMPED = 2;
 
-/// The message and status nstable::throwError gives for a status.
-std::pair<std::string, int> thrownBy(const char* caption, short stat)
+/// The message and status nstable::throwError gives for a status or for
+/// a table's status.
+template <class From>
+std::pair<std::string, int> thrownBy(const char* caption, From from)
 {
     try
     {
-        nstable::throwError(caption, stat);
+        nstable::throwError(caption, from);
     }
     catch (const hvn::rtl::exception& e)
     {
@@ -295,6 +297,19 @@ TEST_P(WritableRecord, InsertBringsTheAssignedValueBackAndReadsFindIt)
     EXPECT_TRUE(other->read(bm));
     EXPECT_STREQ("alpha", (*other)["name"].c_str());
 
+    // A duplicate key: the table form of the text, the table's status.
+    setInt(*other, "id", first);
+    try
+    {
+        other->insert();
+        ADD_FAILURE() << "a duplicate key was inserted";
+    }
+    catch (const hvn::rtl::exception& e)
+    {
+        EXPECT_EQ(STATUS_DUPPLICATE_KEYVALUE, t->stat());
+        EXPECT_EQ(thrownBy("Insert record", t.get()), std::make_pair(messageOf(e), *hvn::rtl::getCode(e)));
+    }
+
     // The default image.
     other->clear();
     EXPECT_EQ(0, (*other)["id"].i());
@@ -334,7 +349,7 @@ TEST_P(WritableRecord, SaveInsertsAnAbsentKeyUpdatesAPresentOneAndWritesNothingO
         const short stat = t->stat();
         EXPECT_NE(0, stat);
         EXPECT_NE(STATUS_NOT_FOUND_TI, stat);
-        EXPECT_EQ(thrownBy("activeTable update ", stat), std::make_pair(messageOf(e), *hvn::rtl::getCode(e)));
+        EXPECT_EQ(thrownBy("activeTable update ", static_cast<short_qv>(stat)), std::make_pair(messageOf(e), *hvn::rtl::getCode(e)));
     }
     t->setKeyNum(0);
     EXPECT_EQ(2, count(*t)) << "nothing written";
@@ -407,7 +422,7 @@ TEST_P(WritableRecord, DeleteWithoutReadAndAFailingRead)
         catch (const hvn::rtl::exception& e)
         {
             const char* caption = update ? "activeTable update " : "activeTable delete ";
-            EXPECT_EQ(thrownBy(caption, STATUS_NOT_FOUND_TI), std::make_pair(messageOf(e), *hvn::rtl::getCode(e)));
+            EXPECT_EQ(thrownBy(caption, static_cast<short_qv>(STATUS_NOT_FOUND_TI)), std::make_pair(messageOf(e), *hvn::rtl::getCode(e)));
             EXPECT_EQ(STATUS_NOT_FOUND_TI, t->stat());
         }
 }

@@ -271,21 +271,31 @@ void recordsetQuery::init(const fielddefs* defs)
     unbind();
     recordsetQueryImple& m = *m_imple;
     m.m_nullMode = defs->mysqlnullEnable();
-    checkTokenCount(w);
-    for (std::size_t k = 0; 4 * k < w.size(); ++k)
+    // A query that failed to bind holds no term: half-bound terms would
+    // call compare functions never chosen.
+    try
     {
-        compareTerm t = compareTerm();
-        t.index = lookupField(defs, w[4 * k]);
-        t.tempIndex = -1;
-        t.otherIndex = -1;
-        const fielddef& fd = (*defs)[t.index];
-        t.flags = (fd.isNullable() && m.m_nullMode) ? 1 : 0;
-        m.m_terms.push_back(t);
-        m.m_tempDefs.push_back(&fd);
+        checkTokenCount(w);
+        for (std::size_t k = 0; 4 * k < w.size(); ++k)
+        {
+            compareTerm t = compareTerm();
+            t.index = lookupField(defs, w[4 * k]);
+            t.tempIndex = -1;
+            t.otherIndex = -1;
+            const fielddef& fd = (*defs)[t.index];
+            t.flags = (fd.isNullable() && m.m_nullMode) ? 1 : 0;
+            m.m_terms.push_back(t);
+            m.m_tempDefs.push_back(&fd);
+        }
+        createTempRecord();
+        for (std::size_t i = 0; i < m.m_terms.size(); ++i)
+            bindValue(defs, w, i);
     }
-    createTempRecord();
-    for (std::size_t i = 0; i < m.m_terms.size(); ++i)
-        bindValue(defs, w, i);
+    catch (...)
+    {
+        unbind();
+        throw;
+    }
 }
 
 void recordsetQuery::bindValue(const fielddefs* defs, const std::vector<std::string>& w, std::size_t i)
@@ -340,25 +350,34 @@ void recordsetQuery::init(const fielddefs* left, const fielddefs* right)
     unbind();
     recordsetQueryImple& m = *m_imple;
     m.m_nullMode = left->mysqlnullEnable();
-    checkTokenCount(w);
-    for (std::size_t k = 0; 4 * k < w.size(); ++k)
+    try
     {
-        compareTerm t = compareTerm();
-        t.index = lookupField(left, w[4 * k]);
-        t.otherIndex = lookupField(right, w[4 * k + 2]);
-        t.tempIndex = -1;
-        t.flags = 1;
-        t.logType = static_cast<unsigned char>(operatorOf(w[4 * k + 1]) | CMPLOGICAL_VAR_COMP_ALL | CMPLOGICAL_FIELD);
-        if (isNullTest(t.logType))
-            throwQueryError("recordsetQuery:Join can not use null compare. ");
-        if (isLongValueType((*left)[t.index].type) || isLongValueType((*right)[t.otherIndex].type))
-            throwQueryError("recordsetQuery: BLOB or TEXT can not use for join key field. ");
-        t.judge = selectJudgeFunc(static_cast<char>(t.logType));
-        t.combine = combineOf(w, k);
-        bindJoinKeys(t, left, right);
-        m.m_terms.push_back(t);
+        checkTokenCount(w);
+        for (std::size_t k = 0; 4 * k < w.size(); ++k)
+        {
+            compareTerm t = compareTerm();
+            t.index = lookupField(left, w[4 * k]);
+            t.otherIndex = lookupField(right, w[4 * k + 2]);
+            t.tempIndex = -1;
+            t.flags = 1;
+            t.logType =
+                static_cast<unsigned char>(operatorOf(w[4 * k + 1]) | CMPLOGICAL_VAR_COMP_ALL | CMPLOGICAL_FIELD);
+            if (isNullTest(t.logType))
+                throwQueryError("recordsetQuery:Join can not use null compare. ");
+            if (isLongValueType((*left)[t.index].type) || isLongValueType((*right)[t.otherIndex].type))
+                throwQueryError("recordsetQuery: BLOB or TEXT can not use for join key field. ");
+            t.judge = selectJudgeFunc(static_cast<char>(t.logType));
+            t.combine = combineOf(w, k);
+            bindJoinKeys(t, left, right);
+            m.m_terms.push_back(t);
+        }
+        createTempRecord();
     }
-    createTempRecord();
+    catch (...)
+    {
+        unbind();
+        throw;
+    }
 }
 
 void recordsetQuery::bindJoinKeys(compareTerm& t, const fielddefs* left, const fielddefs* right)

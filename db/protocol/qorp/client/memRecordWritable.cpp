@@ -1,8 +1,6 @@
 // Records in memory that read and write themselves through a typed table.
 #include "db/protocol/qorp/client/memRecord.h"
 
-// Built with the typed table; without it nothing makes a writable record.
-#if __has_include("db/protocol/qorp/client/table.h")
 #include "db/protocol/qorp/client/table.h"
 #include "db/protocol/qorp/statusCodes.h"
 
@@ -193,5 +191,3 @@ void writableRecord::save()
 }  // namespace protocol
 }  // namespace db
 }  // namespace hvn
-
-#endif
