@@ -3,6 +3,8 @@
 // filling the 57000-byte limit) beside SQLite's C API running the same
 // predicate over the same rows in the same run.  The rate is rows examined
 // per second; the engine's share of SQLite's rate is printed at the end.
+// The same scan through the typed table (a compiled filter, rows served one
+// by one with a field read each) runs beside them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -14,6 +16,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "db/protocol/qorp/client/nsdatabase.h"
+#include "db/protocol/qorp/client/query.h"
+#include "db/protocol/qorp/client/table.h"
+#include "db/protocol/qorp/fieldTypes.h"
+#include "db/protocol/qorp/tabledef.h"
 
 extern "C" short BTRCALLID(unsigned short op, void* posblk, void* data, unsigned int* datalen, void* keybuf,
                            unsigned short keylen, char keynum, unsigned char* clientId);
@@ -203,6 +211,72 @@ void sqliteScan(benchmark::State& state)
 }
 BENCHMARK(sqliteScan)->Unit(benchmark::kMillisecond);
 
+using namespace hvn::db::protocol::qorp;
+using namespace hvn::db::protocol::qorp::client;
+
+class benchTable : public table
+{
+public:
+    explicit benchTable(nsdatabase* db) : table(db) {}
+    using table::init;
+};
+
+/// The definition of the engine file's records.
+std::vector<unsigned char> definition()
+{
+    const std::pair<unsigned char, unsigned short> fields[] = {
+        {ft_integer, 4}, {ft_integer, 4}, {ft_string, 24}, {ft_float, 8}, {ft_integer, 8}};
+    const char* names[] = {"id", "v", "name", "amount", "ts"};
+    std::vector<unsigned char> block(TABLEDEF_HEADER_SIZE + 124 * 5 + 26, 0);
+    tabledef* t = new (block.data()) tabledef();
+    t->setTableName("bench");
+    t->fieldCount = 5;
+    t->keyCount = 1;
+    fielddef* fds = t->setFielddefsPtr();
+    for (int i = 0; i < 5; ++i)
+    {
+        fds[i].setName(names[i]);
+        fds[i].type = fields[i].first;
+        fds[i].len = fields[i].second;
+    }
+    keydef* kd = t->setKeydefsPtr();
+    kd->segmentCount = 1;
+    kd->segments[0].fieldNum = 0;
+    t->calcReclordlen(true);
+    return block;
+}
+
+void tableFilteredScan(benchmark::State& state)
+{
+    Data& d = data();
+    nsdatabase* db = new nsdatabase();
+    std::vector<unsigned char> image = definition();
+    tabledef* def = reinterpret_cast<tabledef*>(image.data());
+    benchTable* tb = new benchTable(db);
+    tb->open(d.enginePath.c_str());
+    tb->init(&def, 1, true, false);
+    tb->setKeyNum(0);
+    query q;
+    q.where("amount", ">", "5000").and_("name", "=", "a*").reject(0);
+    tb->setQuery(&q);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        std::int64_t sum = 0;
+        for (tb->findFirst(); tb->stat() == 0; tb->findNext()) {
+            sum += tb->getFVint(static_cast<short>(0));
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    if (rows != d.matches)
+        state.SkipWithError("the table's rows differ from the predicate's");
+    state.SetItemsProcessed(state.iterations() * RECORDS);
+    tb->release();
+    db->release();
+}
+BENCHMARK(tableFilteredScan)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -220,6 +294,9 @@ public:
         if (rates.count("engineExtendedScan") && rates.count("sqliteScan"))
             std::printf("\nrows examined/s: engine %.0f, sqlite %.0f, ratio %.2f\n", rates["engineExtendedScan"],
                         rates["sqliteScan"], rates["engineExtendedScan"] / rates["sqliteScan"]);
+        if (rates.count("tableFilteredScan") && rates.count("sqliteScan"))
+            std::printf("rows examined/s: table %.0f, ratio to sqlite %.2f\n", rates["tableFilteredScan"],
+                        rates["tableFilteredScan"] / rates["sqliteScan"]);
     }
 
 private:

@@ -8,7 +8,8 @@ QV_JOBS=${QV_JOBS:-$(nproc)}
 # What the demo needs, and what building and testing everything needs.
 QV_DEMO_PACKAGES=(cmake ninja-build g++ libboost-dev libsqlite3-dev)
 QV_PACKAGES=("${QV_DEMO_PACKAGES[@]}" clang libc++-dev libc++abi-dev pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev php8.2-dev php8.2-cli php-parser)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev php8.2-dev php8.2-cli php-parser
+  libboost-timer1.74-dev)
 
 # qv_apt ARGS...: apt-get, waiting while another process holds the package
 # manager's lock (up to QV_APT_WAIT seconds, 300 by default).

@@ -3,6 +3,8 @@
 // database, drop and existence, and the release orders of its references.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "db/protocol/qorp/client/database.h"
@@ -74,6 +76,20 @@ TEST_F(DatabaseOnEngine, AMissingTableIsMadeFromTheSchemaAndOpened)
     EXPECT_EQ(nullptr, db->openTable(static_cast<short>(9)));
     EXPECT_EQ(-21, db->stat());
 
+    table* owned = db->openTable("users");
+    ASSERT_NE(nullptr, owned);
+    owned->setOwnerName("keeper", 0);
+    ASSERT_EQ(0, owned->stat());
+    owned->release();
+    EXPECT_EQ(nullptr, db->openTable("users"));
+    EXPECT_EQ(51, db->stat()) << "the owner name is asked for";
+    EXPECT_TRUE(db->existsTableFile(1)) << "a file under another owner name exists";
+    EXPECT_EQ(0, db->stat());
+    table* withName = db->openTable("users", QV_OPEN_NORMAL, true, "keeper");
+    ASSERT_NE(nullptr, withName) << db->stat();
+    withName->clearOwnerName();
+    withName->release();
+
     db->dropTable("users");
     EXPECT_EQ(0, db->stat());
     EXPECT_FALSE(db->existsTableFile(1));
@@ -131,9 +147,148 @@ TEST_F(DatabaseOnEngine, ReferencesEndInAnyOrder)
             }
         }
     }
+    // A clone shares the store and counts one reference for it.
+    const std::vector<std::vector<int>> cloneOrders = {
+        // 0 release the original, 1 release the clone, 2 close the clone
+        {0, 1, 1}, {1, 1, 0}, {2, 1, 0}, {0, 2, 1}, {1, 0, 1},
+    };
+    for (const auto& order : cloneOrders) {
+        database* d = database::create();
+        ASSERT_TRUE(d->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+        database* c = d->clone();
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ(d->dbDef(), c->dbDef());
+        EXPECT_STREQ(d->rootDir(), c->rootDir());
+        EXPECT_NE(0, std::memcmp(d->clientID(), c->clientID(), 16)) << "its own identifier";
+        table* t = c->openTable("users");
+        ASSERT_NE(nullptr, t) << c->stat();
+        t->release();
+        for (int step : order) {
+            if (step == 0)
+                d->release();
+            else if (step == 1)
+                c->release();
+            else
+                c->close();
+        }
+    }
     database* created = database::create();
     created->create(dir.file("other.bdf").c_str());
     EXPECT_EQ(0, created->stat());
     EXPECT_EQ(1, created->refCount()) << "the store it made is gone with its reference";
     created->release();
+}
+
+TEST_F(DatabaseOnEngine, DropTakesEveryTableAndTheSchema)
+{
+    ASSERT_EQ(0, qvtest::addTable(*db->dbDef(), 2, "orders", {{"no", ft_integer, 4, 0}}, {{{0, 0}}}));
+    for (const char* name : {"users", "orders"}) {
+        table* t = db->openTable(name);
+        ASSERT_NE(nullptr, t) << name;
+        t->release();
+    }
+    const std::string dirPath = std::filesystem::path(schemaPath).parent_path().string();
+    ASSERT_TRUE(std::filesystem::exists(dirPath + "/users.dat"));
+    db->drop();
+    EXPECT_EQ(0, db->stat());
+    EXPECT_FALSE(db->isOpened());
+    for (const char* f : {"/users.dat", "/orders.dat", "/shop.bdf"})
+        EXPECT_FALSE(std::filesystem::exists(dirPath + f)) << f;
+    db->drop();
+    EXPECT_EQ(-17, db->stat()) << "nothing open to drop";
+    EXPECT_FALSE(db->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+}
+
+TEST_F(DatabaseOnEngine, CloseWithTheFlagDeletesALocalSchemaFile)
+{
+    db->close(true);
+    EXPECT_FALSE(db->isOpened());
+    EXPECT_EQ(1, db->refCount()) << "the store's reference went with it";
+    EXPECT_FALSE(std::filesystem::exists(schemaPath)) << "a temporary schema";
+    EXPECT_FALSE(db->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+}
+
+TEST_F(DatabaseOnEngine, TheDictionaryFilesServeAsSchema)
+{
+    const std::string dirPath = std::filesystem::path(schemaPath).parent_path().string();
+    database* maker = database::create();
+    maker->create((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF);
+    ASSERT_EQ(0, maker->stat());
+    maker->release();
+    database* ddf = database::create();
+    ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_NORMAL)) << ddf->stat();
+    ASSERT_EQ(0, qvtest::addTable(*ddf->dbDef(), 1, "parts", {{"id", ft_integer, 4, 0}}, {{{0, 0}}}));
+    table* parts = ddf->openTable("parts");
+    ASSERT_NE(nullptr, parts) << ddf->stat();
+    parts->release();
+    ddf->close();
+    ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_READONLY));
+    EXPECT_GT(ddf->dbDef()->tableNumByName("parts"), 0) << "kept in the files";
+    ddf->release();
+}
+
+namespace {
+
+/// The engine's entry with drops answered 84 (locked) a given number of
+/// times, the calls counted.
+struct lockedDrops
+{
+    static BTRCALLID_PTR engine;
+    static int refusals;
+    static int calls;
+    static short entry(unsigned short op, void* pb, void* data, unsigned int* len, void* key, unsigned short keylen,
+                       char keynum, unsigned char* id)
+    {
+        if (op % 100 == 14 && keynum == -128) {
+            ++calls;
+            if (refusals > 0) {
+                --refusals;
+                return 84;
+            }
+        }
+        return engine(op, pb, data, len, key, keylen, keynum, id);
+    }
+};
+BTRCALLID_PTR lockedDrops::engine = nullptr;
+int lockedDrops::refusals = 0;
+int lockedDrops::calls = 0;
+
+class entryDatabase : public database
+{
+public:
+    using nsdatabase::setBtrvFunc;
+};
+
+}  // namespace
+
+TEST_F(DatabaseOnEngine, DropTableWaitsOutALockTenTimes)
+{
+    const struct {
+        int refusals;
+        int calls;
+        short status;
+    } cases[] = {{0, 1, 0}, {3, 4, 0}, {9, 10, 0}, {25, 10, 84}};
+    entryDatabase* e = new entryDatabase();
+    ASSERT_TRUE(e->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL));
+    for (const auto& c : cases) {
+        table* t = e->openTable("users");
+        ASSERT_NE(nullptr, t);
+        t->release();
+        lockedDrops::engine = e->btrvFunc();
+        lockedDrops::refusals = c.refusals;
+        lockedDrops::calls = 0;
+        e->setBtrvFunc(&lockedDrops::entry);
+        const auto before = std::chrono::steady_clock::now();
+        e->dropTable("users");
+        const auto waited = std::chrono::steady_clock::now() - before;
+        e->setBtrvFunc(lockedDrops::engine);
+        EXPECT_EQ(c.status, e->stat()) << c.refusals;
+        EXPECT_EQ(c.calls, lockedDrops::calls) << c.refusals;
+        EXPECT_GE(waited, std::chrono::milliseconds(50 * (c.calls - 1))) << "50 ms between the tries";
+        if (c.status) {
+            e->dropTable("users");
+            ASSERT_EQ(0, e->stat());
+        }
+    }
+    e->release();
 }

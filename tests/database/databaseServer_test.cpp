@@ -6,8 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/table.h"
+#include "engine/server/openMode.h"
 #include "tests/server/definitionSupport.h"
 #include "tests/server/serverProcess.h"
 
@@ -99,6 +103,8 @@ TEST_F(DatabaseOnServer, SchemaLessTablesTakeTheServersDefinition)
 
     EXPECT_EQ(nullptr, db->openTable("missing"));
     EXPECT_EQ(12, db->stat()) << "no creation without a definition";
+    ASSERT_TRUE(db->open(server.uri("shop").c_str())) << "an open database stays open";
+    EXPECT_TRUE(db->schemaLess()) << "and keeps its schema-less mark";
 
     char text[4096];
     uint_qv size = sizeof text;
@@ -153,4 +159,129 @@ TEST_F(DatabaseOnServer, ASchemaTableIsBuiltByTheServerAndTheDatabaseDropped)
     EXPECT_EQ(0, db->stat());
     struct stat st;
     EXPECT_NE(0, ::stat((dir.path() + "/data/shop").c_str(), &st)) << "the database is gone";
+}
+
+namespace {
+
+/// Keeps the mode a table was opened with.
+class probeDatabase : public database
+{
+public:
+    short lastMode = 0;
+    bool onTableOpened(table*, short, short mode, bool) override
+    {
+        lastMode = mode;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(DatabaseOnServer, OpenBiasesReachTheServerAsItsBits)
+{
+    {
+        database* maker = database::create();
+        ASSERT_TRUE(maker->open(server.uri("shop").c_str()));
+        ASSERT_TRUE(maker->createTable(ITEMS));
+        maker->release();
+    }
+    const struct {
+        int compatible;
+        bool readOnly;
+        bool secondOpen;  // the definition and its default image are known
+        short mode;
+        std::uint8_t bits;
+    } cases[] = {
+        {1, false, false, QV_OPEN_NORMAL, 16 | 64 | 32},
+        {1, false, true, QV_OPEN_NORMAL, 16},
+        {3, false, false, QV_OPEN_NORMAL, 16 | 64 | 32 | 128},
+        {3, true, false, QV_OPEN_EXCLUSIVE, 2 | 4 | 16 | 64 | 32 | 128},  // -246 is sent as 10
+        {1, true, true, QV_OPEN_READONLY, 2 | 16},
+        {1, true, true, QV_OPEN_EXCLUSIVE, 2 | 4 | 16},
+        {1, false, true, -16, 16},  // the caller's own null bias
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("compatible " + std::to_string(c.compatible) + " mode " + std::to_string(c.mode));
+        database::setCompatibleMode(c.compatible);
+        probeDatabase* p = new probeDatabase();
+        ASSERT_TRUE(p->open(server.uri("shop").c_str()));
+        if (c.secondOpen) {
+            table* first = p->openTable("items");
+            ASSERT_NE(nullptr, first) << p->stat();
+            first->release();
+        }
+        p->setTableReadOnly(c.readOnly);
+        table* t = p->openTable("items", c.mode);
+        ASSERT_NE(nullptr, t) << p->stat();
+        const signed char key = static_cast<signed char>(p->lastMode & 0xFF);
+        const hvn::engine::server::OpenRequest r = hvn::engine::server::decodeOpenKey(key);
+        EXPECT_EQ(c.bits, r.bits) << "key byte " << int(key);
+        EXPECT_EQ(c.readOnly || c.mode == QV_OPEN_READONLY, r.readOnly);
+        EXPECT_EQ(c.mode == QV_OPEN_EXCLUSIVE, r.exclusive);
+        t->release();
+        p->release();
+    }
+}
+
+TEST_F(DatabaseOnServer, AnAssociateSharesTheConnectionsTransaction)
+{
+    ASSERT_TRUE(db->open(server.uri("shop").c_str()));
+    ASSERT_TRUE(db->createTable(ITEMS));
+    database* closed = database::create();
+    EXPECT_EQ(nullptr, closed->createAssociate()) << "a closed database has none";
+    closed->release();
+    database* assoc = db->createAssociate();
+    ASSERT_NE(nullptr, assoc) << db->stat();
+    EXPECT_TRUE(assoc->isAssociate());
+    ASSERT_TRUE(assoc->open(server.uri("shop").c_str())) << assoc->stat();
+    table* mine = db->openTable("items");
+    table* theirs = assoc->openTable("items");
+    ASSERT_NE(nullptr, mine);
+    ASSERT_NE(nullptr, theirs) << assoc->stat();
+    db->beginTrn(200);
+    ASSERT_EQ(0, db->stat());
+    EXPECT_EQ(nullptr, db->createAssociate()) << "not inside a transaction";
+    theirs->clearBuffer();
+    theirs->setFV("id", 9);
+    theirs->insert();
+    ASSERT_EQ(0, theirs->stat());
+    db->abortTrn();
+    mine->seekFirst();
+    EXPECT_EQ(9, mine->stat()) << "the associate's insert went with the transaction";
+    theirs->release();
+    mine->release();
+    assoc->release();
+}
+
+TEST(DatabaseLogin, AUriWithUserAndPasswordOpensAndNeverShowsThePassword)
+{
+    TempDir dir;
+    const std::string file = dir.path() + "/password";
+    {
+        std::ofstream out(file);
+        out << "Secret-Pw-9\n";
+    }
+    ::chmod(file.c_str(), 0600);
+    ServerProcess server;
+    ASSERT_TRUE(server.start(dir.path(), 0, {"--user", "ann", "--password-file", file}));
+    const std::string base = "qorp://ann@127.0.0.1:" + std::to_string(server.port()) + "/shop";
+    database* db = database::create();
+    db->create((base + "?pwd=Secret-Pw-9").c_str());
+    ASSERT_EQ(0, db->stat());
+    ASSERT_TRUE(db->open((base + "?pwd=Secret-Pw-9").c_str())) << db->stat();
+    ASSERT_TRUE(db->createTable(ITEMS));
+    table* items = db->openTable("items");
+    ASSERT_NE(nullptr, items) << db->stat();
+    items->release();
+    EXPECT_EQ(nullptr, db->openTable((base + "?dbfile=missing&PWD=Secret-Pw-9").c_str()));
+    char text[1024] = {};
+    nstable::qorpErr(nullptr, db->stat(), (base + "?dbfile=missing&PWD=Secret-Pw-9").c_str(), text);
+    EXPECT_EQ(nullptr, std::strstr(text, "Secret")) << text;
+    EXPECT_EQ(std::string::npos, server.errors().find("Secret"));
+    db->release();
+
+    database* wrong = database::create();
+    EXPECT_FALSE(wrong->open((base + "?pwd=guess").c_str()));
+    EXPECT_NE(0, wrong->stat());
+    wrong->release();
 }

@@ -70,6 +70,50 @@ void database::destroy(database* db)
     delete db;
 }
 
+database* database::clone()
+{
+    if (!m_impl->store)
+        m_impl->store = new dbdef(this, TYPE_SCHEMA_ZDF, 0);
+    database* p = create();
+    if (!p)
+        return nullptr;
+    p->copyDatabaseSettings(*this);
+    p->setUri(uri());
+    p->setBtrvFunc(btrvFunc());
+    const uint_qv keep = p->m_impl->openBufferSize;
+    *p->m_impl = *m_impl;
+    p->m_impl->openBufferSize = keep;
+    p->m_impl->closing = 0;
+    // The store's handle is this object: it stays while the clone uses it.
+    p->m_impl->cloneOf = this;
+    addref();
+    m_impl->store->addref();
+    p->setRefCount(p->refCount() + 1);
+    return p;
+}
+
+database* database::createAssociate()
+{
+    if (!m_impl->opened || enableTrn())
+        return nullptr;
+    database* p = create();
+    if (!p)
+        return nullptr;
+    p->clientID()[14] = clientID()[14];
+    p->clientID()[15] = clientID()[15];
+    p->setAssociate();
+    p->setBtrvFunc(btrvFunc());
+    uchar_qv id[16];
+    std::memcpy(id, clientID(), sizeof id);
+    const short st = btrvFunc()(OP_CONNECT, nullptr, nullptr, nullptr, id, sizeof id, 6, p->clientID());
+    setStat(st);
+    if (st) {
+        destroy(p);
+        return nullptr;
+    }
+    return p;
+}
+
 void database::release()
 {
     // The last reference may be the schema store's own, which it never
@@ -284,6 +328,10 @@ void database::doClose()
         setRefCount(refCount() - 1);
         --m_impl->closing;
     }
+    if (database* owner = m_impl->cloneOf) {
+        m_impl->cloneOf = nullptr;
+        owner->release();
+    }
     m_impl->opened = false;
     m_impl->lockReadOnly = false;
     m_impl->rootDir[0] = 0;
@@ -364,8 +412,8 @@ void database::drop(const char* uri)
             if (!def)
                 continue;
             char buf[PATH_BUFFER];
-            files.push_back(std::string(m_impl->rootDir) + "\\" + def->fileName());
-            (void)buf;
+            if (getTableUri(buf, def->fileName()))
+                files.push_back(buf);
         }
         const std::string schemaUri = store->uri() ? store->uri() : "";
         if (!schemaUri.empty()) {

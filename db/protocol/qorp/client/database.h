@@ -73,6 +73,15 @@ public:
     static database* create();
     static void destroy(database* db);
     database(const database&) = delete;
+    database& operator=(const database&) = delete;
+
+    /// A new object sharing this object's schema store (made first when
+    /// there is none), with its own engine slot and client identifier.  It
+    /// keeps this object alive while it shares the store.  NULL on failure.
+    database* clone();
+    /// A new object on the same connection (shares its transactions): NULL
+    /// when this object is not open or in a transaction.
+    database* createAssociate();
 
     // nsdatabase slots
     bool doReopenDatabaseSchema() override;

@@ -23,6 +23,7 @@ struct dbimpl
     bool lockReadOnly = false;
     bool autoSchemaUseNullkey = false;
     bool schemaLess = false;
+    database* cloneOf = nullptr;  // the owner of a shared store, referenced
     int closing = 0;  // tables let go while closing never delete the object
 };
 

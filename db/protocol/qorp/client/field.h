@@ -111,6 +111,7 @@ private:
     friend class recordsetImple;
     friend class recordsetQuery;
     friend class filter;
+    friend struct logic;
     friend class groupFuncBase;
     friend struct fieldAccess;
 

@@ -390,10 +390,12 @@ void table::doCreateIndex(bool specifyKeyNum)
     setDatalen(savedLen);
 }
 
-uint_qv table::doRecordCount(bool estimate, bool)
+uint_qv table::doRecordCount(bool estimate, bool fromCurrent)
 {
     // The counting read of a filter is the filter's; without one the
     // statistics give the count.
+    if (m_impl->currentFilter)
+        return countRecords(fromCurrent);
     std::vector<unsigned char> buf(STATS_SIZE, 0);
     stats(buf.data(), static_cast<uint_qv>(buf.size()), estimate);
     if (m_stat)

@@ -32,7 +32,12 @@ class table;
 class dbdef;
 class filter;
 class multiRecordAlocator;
+class queryBase;
 struct tbimpl;
+
+/// A compiled filter; the table holds its current one, callers may keep
+/// others (prepared ones) and make them current again with setPrepare.
+typedef std::shared_ptr<filter> pq_handle;
 
 /// The current record of a table: its definitions are the table's, its
 /// record image is the table's current data buffer.
@@ -61,6 +66,7 @@ class table : public nstable
     friend class dbdef;
     friend class fields;
     friend class database;
+    friend class filter;
     friend struct tableTestAccess;
 
 public:
@@ -99,6 +105,25 @@ public:
     /// buf (size bytes at most).
     void keyValueDescription(char* buf, int size);
     void setAlias(const char* name, const char* alias);
+
+    // --- filtered reads
+    /// Compiles q into the current filter (NULL: no filter); with
+    /// serverPrepare the call library keeps it under a handle.  Empty on
+    /// failure (status -24, or the preparation's status).
+    pq_handle setQuery(const queryBase* q, bool serverPrepare = false);
+    pq_handle prepare(const queryBase* q, bool serverPrepare = false);
+    void setFilter(const char* text, unsigned short rejectCount, unsigned short maxRecords,
+                   bool autoEscape = false);
+    void setPrepare(pq_handle filter);
+    void find(eFindType type = findForword);
+    void findFirst();
+    void findLast();
+    /// Without a filter a plain next / previous read when notIncCurrent.
+    void findNext(bool notIncCurrent = true);
+    void findPrev(bool notIncCurrent = true);
+    short statReasonOfFind() const;
+    eFindType lastFindDirection() const;
+    BOOKMARK bookmarkFindCurrent() const;
 
     // --- typed field access (a bad index or name: status -14, 0 / NULL)
     short fieldNumByName(const char* name) const;
@@ -226,6 +251,22 @@ protected:
     virtual void setNoUpdateTimeStamp(bool) {}
 
 private:
+    // filtered reads
+    bool doPrepare();
+    void btrvGetExtend(unsigned short op);
+    bool isReadContinue(unsigned short& op);
+    void getRecords(unsigned short op);
+    void doFind(unsigned short op, bool notIncCurrent);
+    void findEnd(bool last);
+    void setSeekValueField(int key);
+    void btrvSeekMulti();
+    bool doSeekMultiAfter(int row);
+    void forgetRows();
+    void moveToRow(int row);
+    void rowsToAllocator();
+    void clearBookmarkList();
+    unsigned int countRecords(bool fromCurrent);
+
     bool checkIndex(short index) const;
     short indexOf(const char* name) const;
     field fieldAt(short index) const;

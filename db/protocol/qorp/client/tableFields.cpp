@@ -3,6 +3,7 @@
 // false or an empty bitset (a setter then does nothing); no access changes
 // the status on success.
 #include "db/protocol/qorp/client/table.h"
+#include "db/protocol/qorp/client/filter.h"
 
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/tableImpl.h"
@@ -61,12 +62,23 @@ void* table::fieldPtr(short index) const
 
 short table::getCurProcFieldCount() const
 {
-    // Without a filter every field of the record is returned.
+    // Without a filter, or with one of the whole record, every field.
+    const filter* f = m_impl->currentFilter.get();
+    if (f && !f->isWholeRecord())
+        return static_cast<short>(f->selectedFields().size());
     const tabledef* td = tableDef();
     return td ? static_cast<short>(td->fieldCount) : static_cast<short>(0);
 }
 
-short table::getCurProcFieldIndex(short index) const { return index; }
+short table::getCurProcFieldIndex(short index) const
+{
+    const filter* f = m_impl->currentFilter.get();
+    if (f && !f->isWholeRecord())
+        return (index >= 0 && index < static_cast<short>(f->selectedFields().size()))
+                   ? static_cast<short>(f->selectedFields()[index])
+                   : static_cast<short>(-1);
+    return index;
+}
 
 void table::setAlias(const char* name, const char* alias)
 {
@@ -311,7 +323,7 @@ BOOKMARK table::bookmarks(unsigned int n)
     }
     const std::size_t entry = bookmarkLen() + BOOKMARK_ENTRY_LENGTH;
     std::memcpy(bm.val, m_impl->bookmarks + n * entry + BOOKMARK_ENTRY_LENGTH, len);
-    bm.isEmpty = false;
+    bm.empty = false;
     return bm;
 }
 
@@ -326,7 +338,7 @@ void table::moveBookmarks(unsigned int n)
             const std::size_t entry = bookmarkLen() + BOOKMARK_ENTRY_LENGTH;
             std::memcpy(bm.val, m_impl->bookmarks + n * entry + BOOKMARK_ENTRY_LENGTH,
                         std::min<std::size_t>(bookmarkLen(), sizeof(bm.val)));
-            bm.isEmpty = false;
+            bm.empty = false;
             found = true;
         }
     }

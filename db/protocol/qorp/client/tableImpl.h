@@ -27,6 +27,8 @@ enum tableFlag : std::uint8_t
     TF_COUNTED = 8,     ///< this table counts in the definition's use count
 };
 
+struct filterRows;
+
 struct tbimpl
 {
     explicit tbimpl(table& tb) : fds(tb) {}
@@ -39,6 +41,7 @@ struct tbimpl
     class fields fds;
     std::shared_ptr<filter> currentFilter;
     multiRecordAlocator* mra = nullptr;
+    std::shared_ptr<filterRows> rows;  // the decoder of the last reply
 
     unsigned char* data = nullptr;  // C heap: nstable::reallocData may move it
     unsigned int dataLen = 0;
