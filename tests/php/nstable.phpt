@@ -68,6 +68,27 @@ nstable_setaccessrights($tb, 15);
 nstable_del($tb);
 var_dump(nstable_stat($tb), nstable_recordcount($tb, false));
 
+// Two database objects see each other's locks: a record locked inside a
+// transaction is refused after the lock-wait retries, then free again.
+nstable_insert($tb);
+$other = new_database();
+database_open($other, serverUri($server, 'shop'), 0, 0);
+$theirs = database_opentable($other, 'items');
+nsdatabase_setlockwaitcount($other, 2);
+nsdatabase_setlockwaittime($other, 10);
+nsdatabase_begintrn($db, 1200);
+nstable_seekfirst($tb, 200);
+nstable_seekfirst($theirs, 200);
+$locked = nstable_stat($theirs);
+nstable_seekfirst($theirs);
+$unlocked_read = nstable_stat($theirs);
+nsdatabase_endtrn($db);
+nstable_seekfirst($theirs, 200);
+var_dump([nstable_stat($tb), $locked, $unlocked_read, nstable_stat($theirs)]);
+nstable_unlock($theirs);
+var_dump(nstable_stat($theirs));
+unset($theirs);
+
 // A table opened twice: two resources, freed in either order, one release.
 $again = database_opentable($db, 'items');
 var_dump(is_resource($again), nstable_stat($again));
@@ -129,6 +150,17 @@ array(4) {
 int(-5)
 int(-5)
 int(0)
+int(0)
+array(4) {
+  [0]=>
+  int(0)
+  [1]=>
+  int(84)
+  [2]=>
+  int(0)
+  [3]=>
+  int(0)
+}
 int(0)
 bool(true)
 int(0)
