@@ -4,7 +4,11 @@
 // old table as it was.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -378,4 +382,47 @@ TEST_F(ConvertOnEngine, AssignSchemaDataCopiesEveryDefinitionInOneTransaction)
         }
         check->release();
     }
+}
+
+namespace {
+
+void killSelfAt(database*, table*, int, int current, bool&)
+{
+    if (current == 40)
+        ::raise(SIGKILL);
+}
+
+}  // namespace
+
+TEST_F(ConvertOnEngine, AChildKilledMidConversionLeavesTheOldTable)
+{
+    fillItems(100);
+    setBtrvEntryPoint(g_inj.real);
+    ::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A fresh engine slot in the child; it dies inside the copy.
+        database* child = database::create();
+        if (!child || !child->open(schemaPath.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL))
+            ::_exit(3);
+        changeItems(*child->dbDef(), false);
+        child->setOnCopyData(killSelfAt);
+        child->convertTable(1, false);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGKILL, WTERMSIG(status));
+
+    const std::vector<copyRecord> rows = readAll("items");
+    ASSERT_EQ(100u, rows.size()) << db->stat();
+    EXPECT_EQ(7, rows[6].id);
+    EXPECT_EQ("n7", rows[6].name);
+    changeItems(*db->dbDef(), false);
+    db->convertTable(1, false);
+    ASSERT_EQ(0, db->stat()) << "the leftover temporary table is dropped first";
+    EXPECT_EQ(100u, readAll("items").size());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("items_conv_dest_tmp")));
 }
