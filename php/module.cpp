@@ -62,7 +62,10 @@ const zend_function_entry* allFunctions()
     if (table.empty())
     {
         for (const zend_function_entry* unit :
-             {runtimeFunctions, charsetFunctions, bitsetFunctions, dateTimeFunctions})
+             {runtimeFunctions, charsetFunctions, bitsetFunctions, dateTimeFunctions,
+              benchmarkFunctions, tabledefFunctions, fielddefFunctions, keydefFunctions,
+              bookmarkFunctions, fieldTypeFunctions, dateTextFunctions, versionFunctions,
+              nsdatabaseFunctions, nstableFunctions})
             for (const zend_function_entry* f = unit; f->fname; ++f)
                 table.push_back(*f);
         table.push_back(zend_function_entry{});

@@ -7,7 +7,7 @@ QV_JOBS=$(nproc)
 
 QV_PACKAGES=(cmake ninja-build g++ clang libc++-dev libc++abi-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-  libsqlite3-dev php8.2-dev php8.2-cli php-parser)
+  libsqlite3-dev php8.2-dev php8.2-cli php-parser libboost-timer1.74-dev)
 
 qv_install_packages() {
   local missing=() p

@@ -43,7 +43,11 @@ ZEND_FUNCTION(swig_quorvella_alter_newobject)
     }
     zval* args = ZEND_CALL_ARG(execute_data, 1);
     bool owned = zend_is_true(&args[1]);
-    if (resourceWrapper* w = ownWrapper(&args[0]))
+    resourceWrapper* w = ownWrapper(&args[0]);
+    // A view points into another object: PHP can never free it alone.
+    if (w && w->owner && owned)
+        zend_error(E_WARNING, "%s(): a view into another object cannot own it", get_active_function_name());
+    else if (w)
         w->newobject = owned ? 1 : 0;
 }
 

@@ -23,8 +23,11 @@ const MYSQL_TYPE_MARIA = UNKNOWN;
 const CP_ACP = 0;
 /** @var int */
 const CP_UTF8 = 65001;
-/** @var int */
-const QV_ACL_RELOAD = 96;
+/**
+ * @var int
+ * @cvalue QV_ACL_RELOAD
+ */
+const QV_ACL_RELOAD = UNKNOWN;
 /**
  * @var int
  * @cvalue ft_string

@@ -10,6 +10,16 @@ extern const zend_function_entry* const runtimeFunctions;
 extern const zend_function_entry* const charsetFunctions;
 extern const zend_function_entry* const bitsetFunctions;
 extern const zend_function_entry* const dateTimeFunctions;
+extern const zend_function_entry* const benchmarkFunctions;
+extern const zend_function_entry* const tabledefFunctions;
+extern const zend_function_entry* const fielddefFunctions;
+extern const zend_function_entry* const keydefFunctions;
+extern const zend_function_entry* const bookmarkFunctions;
+extern const zend_function_entry* const fieldTypeFunctions;
+extern const zend_function_entry* const dateTextFunctions;
+extern const zend_function_entry* const versionFunctions;
+extern const zend_function_entry* const nsdatabaseFunctions;
+extern const zend_function_entry* const nstableFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

@@ -159,7 +159,7 @@ void setDecimal(zval* rv, const char* format, ...)
     ZVAL_STRINGL(rv, buf, len);
 }
 
-outcome setResult(const row& r, const resultValue& v, zval* rv)
+outcome setResult(const row& r, const resultValue& v, zval* args, zval* rv)
 {
     switch (r.result)
     {
@@ -202,6 +202,8 @@ outcome setResult(const row& r, const resultValue& v, zval* rv)
     case res::owned:
     case res::borrowed:
         return ptrToZval(rv, v.p, r.resultType, r.result == res::owned);
+    case res::view:
+        return viewToZval(rv, v.p, r.resultType, &args[0]);
     }
     return outcome::done;
 }
@@ -218,7 +220,7 @@ outcome run(const row& r, int n, zval* args, zval* rv)
         result.text[0] = 0;
         o = guarded([&] { r.op(values, n, result); });
         if (o == outcome::done)
-            o = setResult(r, result, rv);
+            o = setResult(r, result, args, rv);
     }
     held.release();
     return o;

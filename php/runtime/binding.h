@@ -46,7 +46,8 @@ enum class res : unsigned char
     int64,     ///< an integer within 32 bits, else its decimal text
     uint64,    ///< an integer up to 2147483647, else its decimal text
     owned,     ///< a new resource owning the object
-    borrowed   ///< a new resource borrowing the object
+    borrowed,  ///< a new resource borrowing the object
+    view       ///< borrowed, pointing into the first argument's object, which it keeps alive
 };
 
 struct argSpec
@@ -157,19 +158,24 @@ void dispatch(const char* message, const variant* variants, std::size_t count,
               zend_execute_data* execute_data, zval* return_value);
 
 /// Struct members: a getter stores the member (extended by its type), a
-/// setter keeps the low bits that fit the member.
+/// setter keeps the low bits that fit the member.  Both copy the member,
+/// which may sit unaligned in a packed record.
 template <class T>
-void store(resultValue& r, const T& v)
+void store(resultValue& r, T v)
 {
-    if (std::is_same<T, std::uint64_t>::value)
+    if (std::is_floating_point<T>::value)
+        r.d = static_cast<double>(v);
+    else if (std::is_same<T, std::uint64_t>::value)
         r.u = static_cast<std::uint64_t>(v);
     else
         r.i = static_cast<std::int64_t>(v);
 }
 template <class T>
-void assign(T& member, const argValue& v)
+T memberValue(const argValue& v)
 {
-    member = static_cast<T>(v.i);
+    if (std::is_floating_point<T>::value)
+        return static_cast<T>(v.d);
+    return static_cast<T>(v.i);
 }
 
 }  // namespace php
@@ -201,20 +207,21 @@ void assign(T& member, const argValue& v)
                 ::hvn::php::in(::hvn::php::arg::self, ::hvn::php::typeId::type))             \
     QV_FUNCTION(setName, message "_set",                                                    \
                 [](const ::hvn::php::argValue* a, int, ::hvn::php::resultValue&) {          \
-                    ::hvn::php::assign(static_cast<cls*>(a[0].p)->member, a[1]);            \
+                    static_cast<cls*>(a[0].p)->member =                                     \
+                        ::hvn::php::memberValue<decltype(cls::member)>(a[1]);               \
                 },                                                                          \
                 ::hvn::php::res::null, ::hvn::php::typeId::count,                           \
                 ::hvn::php::in(::hvn::php::arg::self, ::hvn::php::typeId::type),             \
                 ::hvn::php::in(::hvn::php::arg::argKind))
 
 /// The getter and setter of a member that is a wrapped struct: the getter
-/// borrows the member, the setter copies the given object into it.
+/// borrows the member (keeping its object alive), the setter copies the given object into it.
 #define QV_STRUCT_MEMBER(getName, setName, message, cls, type, member, memberCls, memberType) \
     QV_FUNCTION(getName, message "_get",                                                    \
                 [](const ::hvn::php::argValue* a, int, ::hvn::php::resultValue& r) {        \
                     r.p = &static_cast<cls*>(a[0].p)->member;                               \
                 },                                                                          \
-                ::hvn::php::res::borrowed, ::hvn::php::typeId::memberType,                  \
+                ::hvn::php::res::view, ::hvn::php::typeId::memberType,                      \
                 ::hvn::php::in(::hvn::php::arg::self, ::hvn::php::typeId::type))             \
     QV_FUNCTION(setName, message "_set",                                                    \
                 [](const ::hvn::php::argValue* a, int, ::hvn::php::resultValue&) {          \

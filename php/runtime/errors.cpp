@@ -1,5 +1,7 @@
 #include "php/runtime/errors.h"
 
+#include "php/runtime/secretText.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -41,7 +43,8 @@ outcome setFatal(const char* format, ...)
 
 outcome setException(const char* text)
 {
-    t_exceptionText = text ? text : unknownError;
+    // Library messages may quote a URI: its password stays behind.
+    t_exceptionText = text ? hidePasswords(text) : unknownError;
     return outcome::exception;
 }
 

@@ -48,6 +48,8 @@ void destroyResource(zend_resource* res)
         return;
     void* ptr = w->ptr;
     int owned = w->newobject;
+    if (w->owner)
+        zend_list_delete(w->owner);
     efree(w);
     res->ptr = nullptr;
     const typeDescriptor& d = descriptor(type);
@@ -97,7 +99,25 @@ outcome ptrToZval(zval* out, void* ptr, typeId type, bool owned)
     resourceWrapper* w = static_cast<resourceWrapper*>(emalloc(sizeof(resourceWrapper)));
     w->ptr = ptr;
     w->newobject = owned ? 1 : 0;
+    w->owner = nullptr;
     ZVAL_RES(out, zend_register_resource(w, g_resourceIds[index]));
+    return outcome::done;
+}
+
+outcome viewToZval(zval* out, void* ptr, typeId type, zval* owner)
+{
+    outcome o = ptrToZval(out, ptr, type, false);
+    if (o != outcome::done || Z_TYPE_P(out) != IS_RESOURCE)
+        return o;
+    zval scratch;
+    ZVAL_UNDEF(&scratch);
+    zval* res = resourceOf(owner, &scratch);
+    if (res)
+    {
+        GC_ADDREF(Z_RES_P(res));
+        static_cast<resourceWrapper*>(Z_RES_P(out)->ptr)->owner = Z_RES_P(res);
+    }
+    zval_ptr_dtor(&scratch);
     return outcome::done;
 }
 
@@ -121,6 +141,16 @@ bool zvalToPtr(zval* value, typeId expected, void** out)
         return false;
     *out = ptr;
     return true;
+}
+
+bool viewOf(zval* value, void** owner, void** ptr)
+{
+    resourceWrapper* w = moduleWrapper(value);
+    if (!w || !w->owner || !w->owner->ptr)
+        return false;
+    *owner = static_cast<resourceWrapper*>(w->owner->ptr)->ptr;
+    *ptr = w->ptr;
+    return *owner && *ptr;
 }
 
 resourceWrapper* moduleWrapper(zval* value)

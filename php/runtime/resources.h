@@ -14,6 +14,9 @@ struct resourceWrapper
 {
     void* ptr;
     int newobject;  ///< 1: PHP owns the object
+    /// A view into another object holds that object's resource, so the
+    /// object outlives every view of it (NULL for other resources).
+    zend_resource* owner;
 };
 
 /// Registers the 91 resource types in order, each with the destructor of
@@ -24,6 +27,14 @@ void registerResourceTypes(int moduleNumber);
 /// holding the pointer and the ownership flag.  A type without a resource
 /// type is a fatal error (recorded, see errors.h).
 outcome ptrToZval(zval* out, void* ptr, typeId type, bool owned);
+
+/// A borrowed resource for a pointer into the object of `owner` (a value
+/// of this module): the owner's resource lives at least as long as it.
+outcome viewToZval(zval* out, void* ptr, typeId type, zval* owner);
+
+/// For a view of this module: the object it points into and its own
+/// pointer; false for any other value.
+bool viewOf(zval* value, void** owner, void** ptr);
 
 /// PHP NULL (or no value) gives a NULL pointer; an object stands for its
 /// "cPtr" property; a resource of the expected type or of one of its

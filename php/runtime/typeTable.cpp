@@ -10,11 +10,13 @@
 #include "db/protocol/qorp/client/field.h"
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
+#include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/query.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/flags.h"
 #include "db/protocol/qorp/keydef.h"
 #include "db/protocol/qorp/tabledef.h"
+#include "rtl/benchmark.h"
 
 #include <cstring>
 #include <iterator>
@@ -146,7 +148,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_boost_shared_ptrT_hvn_client_table_t, "_p_boost__shared_ptrT_hvn__client__table_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_boost_shared_ptrT_hvn_client_database_t, "_p_boost__shared_ptrT_hvn__client__database_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_boost_shared_ptrT_hvn_client_filter_t, "_p_boost__shared_ptrT_hvn__client__filter_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
-    {typeId::t_p_hvn_client_nsdatabase, "_p_hvn__client__nsdatabase", releaseKind::wrapperOnly, nullptr, castsp_hvn_client_nsdatabase, std::size(castsp_hvn_client_nsdatabase)},
+    {typeId::t_p_hvn_client_nsdatabase, "_p_hvn__client__nsdatabase", releaseKind::release, &releaseAs<qorp::client::nsdatabase>, castsp_hvn_client_nsdatabase, std::size(castsp_hvn_client_nsdatabase)},
     {typeId::t_p_hvn_client_dbdef, "_p_hvn__client__dbdef", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_hvn_client_fieldShare, "_p_hvn__client__fieldShare", releaseKind::wrapperOnly, nullptr, castsp_hvn_client_fieldShare, std::size(castsp_hvn_client_fieldShare)},
     {typeId::t_p_hvn_fielddef_tT_20_t, "_p_hvn__fielddef_tT_20_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
@@ -223,7 +225,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_keySegment, "_p_hvn__keySegment", releaseKind::destroy, &deleteAs<qorp::keySegment>, nullptr, 0},
     {typeId::t_p_hvn_client_connectParams, "_p_hvn__client__connectParams", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_btrDateTime, "_p_hvn__btrDateTime", releaseKind::destroy, &deleteAs<qorp::btrDateTime>, nullptr, 0},
-    {typeId::t_p_hvn_rtl_benchmark, "_p_hvn__rtl__benchmark", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_rtl_benchmark, "_p_hvn__rtl__benchmark", releaseKind::destroy, &deleteAs<hvn::rtl::benchmark>, nullptr, 0},
     {typeId::t_p_hvn_btrTime, "_p_hvn__btrTime", releaseKind::destroy, &deleteAs<qorp::btrTime>, nullptr, 0},
     {typeId::t_p_hvn_btrVersions, "_p_hvn__btrVersions", releaseKind::destroy, &deleteAs<qorp::btrVersions>, nullptr, 0},
     {typeId::t_p_hvn_client_sortFields, "_p_hvn__client__sortFields", releaseKind::destroy, nullptr /* pending */, nullptr, 0},

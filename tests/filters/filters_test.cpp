@@ -156,7 +156,7 @@ struct record
     std::int64_t big;
     double amount;
     float ratio;
-    std::string name, z, born, v;
+    std::string name, z, born, v, w, longText;
     bool vNull;
 };
 
@@ -177,6 +177,9 @@ record recordOf(int i, bool server)
     r.born = d;
     r.v = "v" + std::string(static_cast<std::size_t>(i % 4 + 1), 'x');
     r.vNull = server && i % 9 == 0;
+    r.w = i % 3 ? "wide" : "weit";
+    // On the server the field passes 255 bytes: its prefix takes 2.
+    r.longText = std::string(90, 'l') + std::to_string(i % 4);
     return r;
 }
 
@@ -231,10 +234,16 @@ protected:
             {"id", ft_integer, 4, 0},    {"a", ft_integer, 4, 0},   {"u", ft_uinteger, 2, 0},
             {"b", ft_integer, 1, 0},     {"big", ft_integer, 8, 0}, {"amount", ft_float, 8, 0},
             {"ratio", ft_float, 4, 0},   {"name", ft_string, 20, 0}, {"z", ft_zstring, 12, 0},
-            {"born", ft_mydate, 3, 0},   {"v", ft_myvarchar, 31, 0},
+            {"born", ft_mydate, 3, 0},   {"v", ft_myvarchar, 31, 0}, {"w", ft_wstring, 20, 0},
+            {"long", ft_myvarchar, 301, 0},
         };
         if (!onServer())
-            fields.back().type = ft_lstring;  // fixed-length records there
+        {
+            // Fixed-length records there.
+            fields[10].type = ft_lstring;
+            fields[12].type = ft_lstring;
+            fields[12].len = 255;  // the longest there: a 1-byte prefix
+        }
         // Key 0 on id (unique), key 1 on name (duplicates).
         ASSERT_EQ(0, addTable(*store->store, ITEMS, "items", fields, {{{0, 0x0002}}, {{7, 0x0003}}}));
         tabledef* def = (*store)->tableDefs(ITEMS);
@@ -282,6 +291,8 @@ protected:
             t->setFV("v", r.v.c_str());
             if (r.vNull)
                 t->setFVNull("v", true);
+            t->setFV("w", r.w.c_str());
+            t->setFV("long", r.longText.c_str());
             t->insert();
             ASSERT_EQ(0, t->stat()) << i;
         }
@@ -374,6 +385,12 @@ std::vector<filterCase> filterCases()
          false},
         {"or only", [](query& q) { q.where("id", "<", "5").or_("id", ">", "55"); },
          [](testedTable& t) { return t.getFVint("id") < 5 || t.getFVint("id") > 55; }, false},
+        {"wide text =", [](query& q) { q.where("w", "=", "weit"); },
+         [](testedTable& t) { return std::string(t.getFVstr("w")) == "weit"; }, false},
+        {"var 2-byte prefix =", [](query& q) { q.where("long", "=", (std::string(90, 'l') + "2").c_str()); },
+         [](testedTable& t) { return std::string(t.getFVstr("long")) == std::string(90, 'l') + "2"; }, false},
+        {"var 2-byte prefix <>", [](query& q) { q.where("long", "<>", (std::string(90, 'l') + "2").c_str()); },
+         [](testedTable& t) { return std::string(t.getFVstr("long")) != std::string(90, 'l') + "2"; }, false},
         {"is null", [](query& q) { q.whereIsNull("v"); }, [](testedTable& t) { return t.getFVNull("v"); }, true},
         {"is not null and", [](query& q) { q.whereIsNotNull("v").and_("a", "<", "0"); },
          [](testedTable& t) { return !t.getFVNull("v") && t.getFVint("a") < 0; }, true},
@@ -449,6 +466,14 @@ TEST_P(Filters, RowsOfEveryFilterEqualBruteForceAcrossRequests)
             EXPECT_EQ(expected, extendedRead(*t, s.back, s.physical));
             if (expected.size() > 2u * maxRows)
                 EXPECT_GE(recordingEntry::requests().size(), 3u);
+            if (s.reject == 0 && !s.physical)
+            {
+                // Count-only rows: the same number, the position kept.
+                t->setKeyNum(0);
+                t->seekFirst();
+                EXPECT_EQ(expected.size(), t->recordCount());
+                EXPECT_EQ(0, t->stat());
+            }
         }
     }
 }
@@ -882,6 +907,27 @@ TEST_P(Filters, GoldenRequestBytes)
             x.f == LOCAL ? cat({le(length, 2), {static_cast<unsigned char>(x.local[0]), static_cast<unsigned char>(x.local[1])}})
                          : le(length | x.bits, 4);
         EXPECT_EQ(cat({header, x.body}), req);
+    }
+
+    // A prepared stop-at-limit read near its limit sends the whole filter
+    // with the rows still allowed: a handle carries no row count.
+    {
+        query q;
+        q.where("a", "=", "5").limit(2).stopAtLimit(true).bookmarkAlso(true);
+        pq_handle f = t->setQuery(&q);
+        ASSERT_TRUE(f);
+        f->flags |= filter::F_CALL_LIBRARY;
+        f->preparedHandle = 7;
+        std::vector<unsigned char> req;
+        ASSERT_TRUE(f->buildRequest(req, false));
+        std::uint32_t word;
+        std::memcpy(&word, req.data(), 4);
+        EXPECT_EQ(19u | prepared, word) << "the whole limit is left: the handle goes";
+        f->rowsRead = 1;
+        ASSERT_TRUE(f->buildRequest(req, false));
+        EXPECT_EQ(cat({le(static_cast<std::uint32_t>(8 + 11 + 8), 4), le(1, 2), le(1, 2), term, le(1, 2), le(1, 2),
+                       le(reclen, 2), le(0, 2)}),
+                  req);
     }
 
     // Seek keys: the key count, each key's length and image, one row per key.

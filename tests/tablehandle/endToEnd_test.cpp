@@ -307,7 +307,7 @@ TEST_F(EndToEnd, BookmarksAndPercentages)
     t->seek();
     BOOKMARK bm = t->bookmark();
     ASSERT_EQ(0, t->stat());
-    EXPECT_FALSE(bm.isEmpty);
+    EXPECT_FALSE(bm.isEmpty());
     t->seekFirst();
     EXPECT_EQ(1, t->rec().id);
     t->seekByBookmark(bm, LOCK_BIAS_DEFAULT);

@@ -240,7 +240,7 @@ TEST_F(TableHandle, BookmarksAndTheirRereads)
     testTable* t = openTable();
     script::push(reply::withData({1, 2, 3, 4}));
     BOOKMARK bm = t->bookmark();
-    EXPECT_FALSE(bm.isEmpty);
+    EXPECT_FALSE(bm.isEmpty());
     EXPECT_EQ(0, std::memcmp(bm.val, "\x01\x02\x03\x04", 4));
     EXPECT_EQ(OP_GET_POSITION, script::calls()[0].op);
     EXPECT_EQ(4u, script::calls()[0].datalen);
@@ -248,7 +248,7 @@ TEST_F(TableHandle, BookmarksAndTheirRereads)
 
     script::clear();
     script::push(STATUS_NO_CURRENT);
-    EXPECT_TRUE(t->bookmark().isEmpty);
+    EXPECT_TRUE(t->bookmark().isEmpty());
 
     // Status 22 doubles the buffer and reads again with the same lock.
     script::clear();

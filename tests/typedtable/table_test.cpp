@@ -944,10 +944,10 @@ TEST_F(TableOnADefinition, TheBookmarkList)
     ASSERT_EQ(0, t->stat());
     EXPECT_EQ(3, t->bookmarksCount());
     BOOKMARK bm = t->bookmarks(2);
-    EXPECT_FALSE(bm.isEmpty);
+    EXPECT_FALSE(bm.isEmpty());
     EXPECT_EQ(2u, bm.val[0]);
     bm = t->bookmarks(3);
-    EXPECT_TRUE(bm.isEmpty);
+    EXPECT_TRUE(bm.isEmpty());
     EXPECT_EQ(STATUS_PROGRAM_ERROR, t->stat());
     t->moveBookmarks(3);
     EXPECT_NE(0, t->stat()) << "no bookmark to read by";

@@ -54,8 +54,8 @@ TEST(Golden, RecordSizes)
                       sizeof(bitset) == 8 && sizeof(BOOKMARK) == 113,
                   "record sizes");
     BOOKMARK bm;
-    EXPECT_TRUE(bm.isEmpty);
-    EXPECT_EQ(offsetof(BOOKMARK, isEmpty), 112u);
+    EXPECT_TRUE(bm.isEmpty());
+    EXPECT_EQ(offsetof(BOOKMARK, empty), 112u);
 }
 
 TEST(Golden, TableDefinitionBlock)

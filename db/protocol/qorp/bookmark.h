@@ -9,7 +9,10 @@ constexpr std::size_t BOOKMARK_SIZE = 112;
 struct BOOKMARK
 {
     unsigned char val[BOOKMARK_SIZE] = {};
-    bool isEmpty = true;
+    bool empty = true;
+
+    /// True when made and when the position request failed.
+    bool isEmpty() const { return empty; }
 };
 static_assert(sizeof(BOOKMARK) == BOOKMARK_SIZE + 1, "112 position bytes and the empty flag");
 

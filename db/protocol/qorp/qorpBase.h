@@ -87,6 +87,9 @@ enum eOperation : unsigned short
     OP_REOPEN_WITH_DATA = 297,
 };
 
+/// The access-rights reload of a server database, as the callers name it.
+constexpr unsigned short QV_ACL_RELOAD = OP_ACL_RELOAD;
+
 /// Added to operations 3, 4 and 71: no lock, it asks for the conflict check.
 constexpr unsigned short CONFLICT_CHECK_BIAS = 100;
 

@@ -117,6 +117,12 @@ inline bool isReconnectableStatus(int stat)
            stat != ERROR_QV_NET_TOO_BIGDATA;
 }
 
+/// The same rule under the name the scripting layer binds.
+inline bool canRecoverNetError(short code)
+{
+    return isReconnectableStatus(code);
+}
+
 }  // namespace qorp
 }  // namespace protocol
 }  // namespace db

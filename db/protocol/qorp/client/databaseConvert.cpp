@@ -334,7 +334,8 @@ void database::doConvertTable(short tableIndex, bool turbo, const char* ownerNam
     const std::uint64_t count = src->doRecordCount(true, false);
     def->flags.all = static_cast<std::uint16_t>(def->flags.all | 0x04);
     const std::uint64_t bytes = count * def->recordlen();
-    def->preAlloc = def->pageSize ? static_cast<std::uint16_t>(bytes / def->pageSize) : 0;
+    const std::uint64_t pages = def->pageSize ? bytes / def->pageSize : 0;
+    def->preAlloc = static_cast<std::uint16_t>(pages > 0xFFFF ? 0xFFFF : pages);
 
     const std::string tmp = tempUri(uri);
     // A leftover of a crashed conversion would be opened as the destination.

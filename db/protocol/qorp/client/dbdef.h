@@ -190,6 +190,8 @@ public:
     /// a buffer of specSize bytes (16 plus 16 per key segment are needed:
     /// status 22 and nothing written when it is smaller).
     void getFileSpec(fileSpec* spec, short_qv table, uint_qv specSize);
+    /// The same for a caller whose buffer holds what the definition needs.
+    void getFileSpec(fileSpec* spec, short_qv table) { getFileSpec(spec, table, ~uint_qv(0)); }
 };
 
 }  // namespace client

@@ -145,6 +145,7 @@ private:
     friend class memoryRecord;
     friend class writableRecord;
     friend class recordsetQuery;
+    friend class recordsetImple;
     friend struct recordsetQueryImple;
 
     fielddefs();

@@ -520,13 +520,17 @@ bool filter::buildRequest(std::vector<unsigned char>& out, bool withCurrent)
     const bool preparing = (flags & F_PREPARING) != 0;
     if (preparing && multi)
         return false;
-    const bool handle = preparedHandle != 0 && !preparing;
-    if (!handle && (flags & F_COMBINE) && !multi)
-        combineTerms();
     const bool countOnly = (flags & F_COUNT_ONLY) != 0;
     const unsigned int lim = limit();
     const unsigned int rowSize = slotSize() + 2 + rowDataSize();
     const unsigned int capacity = std::min<unsigned int>(lim / rowSize, EXTENDED_MAX_ROWS);
+    // A handle carries no row count: near the limit of a stop-at-limit
+    // read the whole filter goes, with the rows still allowed.
+    const bool nearLimit = (flags2 & F2_STOP_AT_LIMIT) && limitTotal > 0 &&
+                           limitTotal - rowsRead < static_cast<int>(maxRows ? maxRows : capacity);
+    const bool handle = preparedHandle != 0 && !preparing && !nearLimit;
+    if (!handle && (flags & F_COMBINE) && !multi)
+        combineTerms();
     const unsigned short fieldCount = countOnly ? 0 : static_cast<unsigned short>(m_fieldLens.size());
     unsigned int length = 8;
     if (!handle)

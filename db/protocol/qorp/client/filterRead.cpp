@@ -731,7 +731,7 @@ BOOKMARK table::bookmarkFindCurrent() const
     if (!rows || !m_impl->currentFilter || rows->row < 0 || rows->row >= rows->count() || rows->slot == 0)
         return bm;
     std::memcpy(bm.val, rows->slotOf(rows->row), std::min<std::size_t>(rows->slot, BOOKMARK_SIZE));
-    bm.isEmpty = false;
+    bm.empty = false;
     return bm;
 }
 
@@ -918,7 +918,7 @@ unsigned int table::countRecords(bool fromCurrent)
     f.maxRows = savedMax;
     f.preparedHandle = handle;
     m_impl->mra = savedMra;
-    if (!start.isEmpty)
+    if (!start.isEmpty())
         seekByBookmark(start, LOCK_BIAS_DEFAULT);
     m_impl->setFlag(TF_COUNTING, false);
     m_stat = end == STATUS_EOF ? 0 : end;

@@ -105,13 +105,13 @@ bool nstable::reallocData(uint_qv size)
 BOOKMARK nstable::bookmark()
 {
     BOOKMARK& bm = m_impl->bookmark;
-    bm.isEmpty = true;
+    bm.empty = true;
     void* saved = m_pdata;
     m_pdata = bm.val;
     m_datalen = m_impl->bookmarkLen;
     qorp(OP_GET_POSITION);
     if (m_stat == 0)
-        bm.isEmpty = false;
+        bm.empty = false;
     m_pdata = saved;
     return bm;
 }

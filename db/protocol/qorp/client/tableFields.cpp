@@ -323,7 +323,7 @@ BOOKMARK table::bookmarks(unsigned int n)
     }
     const std::size_t entry = bookmarkLen() + BOOKMARK_ENTRY_LENGTH;
     std::memcpy(bm.val, m_impl->bookmarks + n * entry + BOOKMARK_ENTRY_LENGTH, len);
-    bm.isEmpty = false;
+    bm.empty = false;
     return bm;
 }
 
@@ -338,7 +338,7 @@ void table::moveBookmarks(unsigned int n)
             const std::size_t entry = bookmarkLen() + BOOKMARK_ENTRY_LENGTH;
             std::memcpy(bm.val, m_impl->bookmarks + n * entry + BOOKMARK_ENTRY_LENGTH,
                         std::min<std::size_t>(bookmarkLen(), sizeof(bm.val)));
-            bm.isEmpty = false;
+            bm.empty = false;
             found = true;
         }
     }
