@@ -33,6 +33,7 @@ struct injection
     int keynum = 0x1000;  // any
     int nth = 0;
     short status = 0;
+    bool persistent = false;  // every call from the nth on fails
     int seen = 0;
     int calls[256] = {};
 };
@@ -43,13 +44,17 @@ short wrappingEntry(unsigned short op, void* pb, void* data, unsigned int* len, 
 {
     const unsigned short base = op % 100;
     ++g_inj.calls[base];
-    if (base == g_inj.op && (g_inj.keynum == 0x1000 || g_inj.keynum == keynum) && ++g_inj.seen == g_inj.nth)
-        return g_inj.status;
+    if (base == g_inj.op && (g_inj.keynum == 0x1000 || g_inj.keynum == keynum)) {
+        ++g_inj.seen;
+        if (g_inj.seen == g_inj.nth || (g_inj.persistent && g_inj.seen > g_inj.nth))
+            return g_inj.status;
+    }
     return g_inj.real(op, pb, data, len, key, keylen, keynum, cid);
 }
 
-void failAt(unsigned short op, int nth, short status, int keynum = 0x1000)
+void failAt(unsigned short op, int nth, short status, int keynum = 0x1000, bool persistent = false)
 {
+    g_inj.persistent = persistent;
     g_inj.op = op;
     g_inj.nth = nth;
     g_inj.status = status;
@@ -229,6 +234,23 @@ TEST_F(ConvertOnEngine, SkippedInsertsFollowMaxSkip)
         else if (c.result == 0)
             EXPECT_EQ(static_cast<std::size_t>(c.rows), readAll("uniq").size());
     }
+}
+
+TEST_F(ConvertOnEngine, APersistentReadErrorEndsTheCopy)
+{
+    // Every read after the first fails: the count back runs once, then the
+    // copy ends with the source's status instead of going round again.
+    ASSERT_EQ(0, qvtest::addTable(*db->dbDef(), 2, "same", ITEM_FIELDS, {{{0, 0}}}));
+    fillItems(10);
+    table* src = db->openTable("items");
+    table* dest = db->openTable("same");
+    ASSERT_NE(nullptr, dest);
+    failAt(OP_STEP_NEXT, 1, 2, 0x1000, true);
+    EXPECT_EQ(2, db->copyTableData(dest, src, false, -1, -1));
+    failAt(0xFFFF, 0, 0);
+    EXPECT_EQ(1, g_inj.calls[OP_STEP_LAST]) << "one count back";
+    src->release();
+    dest->release();
 }
 
 TEST_F(ConvertOnEngine, TurboIntoAShorterRecordAndCancel)
