@@ -21,6 +21,8 @@ extern const zend_function_entry* const versionFunctions;
 extern const zend_function_entry* const nsdatabaseFunctions;
 extern const zend_function_entry* const nstableFunctions;
 extern const zend_function_entry* const databaseFunctions;
+extern const zend_function_entry* const tableFunctions;
+extern const zend_function_entry* const connectParamsFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);
