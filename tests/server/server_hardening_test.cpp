@@ -112,13 +112,15 @@ bool containsPattern(const std::vector<unsigned char>& bytes)
 }
 
 /// The server's resident memory in KiB.
+// Anonymous resident memory only: the tables' memory-mapped pages are file
+// pages the kernel may keep or drop and say nothing about the heap.
 long rssKib(int pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.compare(0, 8, "RssAnon:") == 0)
+            return std::atol(line.c_str() + 8);
     return -1;
 }
 
