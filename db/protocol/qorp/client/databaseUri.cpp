@@ -116,10 +116,10 @@ std::string localPathOfUri(const char* uri)
     const std::size_t at = host.rfind('@');
     if (at != std::string::npos)
         host.erase(0, at + 1);
-    const std::size_t colon = host.rfind(':');
-    if (colon != std::string::npos && host.find(']') == std::string::npos)
-        host.erase(colon);
-    if (!host.empty() && host != "localhost" && host != "127.0.0.1" && host.compare(0, 5, "[::1]") != 0)
+    const std::size_t port = host.compare(0, 1, "[") == 0 ? host.find(']') + 1 : host.rfind(':');
+    if (port != std::string::npos && port < host.size() && host[port] == ':')
+        host.erase(port);
+    if (!host.empty() && host != "localhost" && host != "127.0.0.1" && host != "[::1]")
         return std::string();
     const char* rest = authority + authorityLen;
     std::string path = "/" + std::string(rest, std::strcspn(rest, "?"));
