@@ -97,6 +97,97 @@ TEST_F(DatabaseOnEngine, AMissingTableIsMadeFromTheSchemaAndOpened)
     EXPECT_EQ(-18, db->stat());
 }
 
+TEST_F(DatabaseOnEngine, AMissingTableMadeForAnOwnerNameTakesIt)
+{
+    // Made without the name, reopened without it, then given it.
+    table* made = db->openTable("users", QV_OPEN_NORMAL, true, "keeper");
+    ASSERT_NE(nullptr, made) << db->stat();
+    EXPECT_EQ(0, db->stat());
+    made->setFV("id", 3);
+    made->insert();
+    ASSERT_EQ(0, made->stat());
+    made->release();
+
+    EXPECT_EQ(nullptr, db->openTable("users"));
+    EXPECT_EQ(51, db->stat()) << "the file asks for the name";
+    EXPECT_EQ(nullptr, db->openTable("users", QV_OPEN_NORMAL, true, "other"));
+    EXPECT_EQ(51, db->stat()) << "a wrong name makes no new file";
+    EXPECT_TRUE(db->existsTableFile(1));
+    table* named = db->openTable("users", QV_OPEN_NORMAL, false, "keeper");
+    ASSERT_NE(nullptr, named) << db->stat();
+    named->seekFirst();
+    EXPECT_EQ(0, named->stat());
+    EXPECT_EQ(3, named->getFVint("id")) << "the record of the first open";
+    named->clearOwnerName();
+    EXPECT_EQ(0, named->stat());
+    named->release();
+}
+
+TEST_F(DatabaseOnEngine, ABtrvUriOpensTheLocalFiles)
+{
+    const std::filesystem::path schema(schemaPath);
+    const std::string dirPath = schema.parent_path().string();
+    const std::string leaf = schema.parent_path().filename().string();
+    const std::string above = schema.parent_path().parent_path().string();
+    table* made = db->openTable("users");
+    ASSERT_NE(nullptr, made) << db->stat();
+    made->setFV("id", 5);
+    made->insert();
+    ASSERT_EQ(0, made->stat());
+    made->release();
+    db->release();
+    db = nullptr;
+
+    const std::string forms[] = {
+        "btrv://localhost" + dirPath + "?dbfile=shop.bdf",
+        "btrv://ann@127.0.0.1" + dirPath + "/?dbfile=shop.bdf&pwd=secret",
+        "btrv://" + dirPath + "?dbfile=shop.bdf",
+        "btrv://localhost" + above + "?dbfile=" + leaf + "\\shop.bdf",
+    };
+    for (const std::string& uri : forms) {
+        SCOPED_TRACE(uri);
+        database* d = database::create();
+        ASSERT_TRUE(d->open(uri.c_str(), TYPE_SCHEMA_ZDF, QV_OPEN_NORMAL)) << d->stat();
+        EXPECT_EQ(dirPath, std::string(d->rootDir()));
+        EXPECT_TRUE(d->existsTableFile(1));
+        table* users = d->openTable("users", QV_OPEN_NORMAL, false);
+        ASSERT_NE(nullptr, users) << d->stat();
+        users->seekFirst();
+        EXPECT_EQ(0, users->stat());
+        EXPECT_EQ(5, users->getFVint("id")) << "the file the plain path made";
+        users->release();
+        d->release();
+    }
+
+    database* remote = database::create();
+    EXPECT_FALSE(remote->open(("btrv://db.example.net" + dirPath + "?dbfile=shop.bdf").c_str(), TYPE_SCHEMA_ZDF,
+                              QV_OPEN_NORMAL));
+    EXPECT_EQ(11, remote->stat()) << "the local engine reaches no other host";
+    remote->create(("btrv://db.example.net" + dirPath + "?dbfile=x.bdf").c_str());
+    EXPECT_EQ(11, remote->stat());
+    EXPECT_FALSE(std::filesystem::exists(dirPath + "/x.bdf"));
+    remote->release();
+
+    // Dictionary files made and opened by URI hold their tables.
+    const std::string ddfUri = "btrv://localhost" + dirPath + "?dbfile=FILE.DDF";
+    database* maker = database::create();
+    maker->create(ddfUri.c_str(), TYPE_SCHEMA_DDF);
+    ASSERT_EQ(0, maker->stat());
+    maker->release();
+    EXPECT_TRUE(std::filesystem::exists(dirPath + "/FILE.DDF"));
+    database* ddf = database::create();
+    ASSERT_TRUE(ddf->open(ddfUri.c_str(), TYPE_SCHEMA_DDF, QV_OPEN_NORMAL)) << ddf->stat();
+    ASSERT_EQ(0, qvtest::addTable(*ddf->dbDef(), 1, "parts", {{"id", ft_integer, 4, 0}}, {{{0, 0}}}));
+    table* parts = ddf->openTable("parts");
+    ASSERT_NE(nullptr, parts) << ddf->stat();
+    parts->release();
+    ddf->close();
+    ASSERT_TRUE(ddf->open((dirPath + "/FILE.DDF").c_str(), TYPE_SCHEMA_DDF, QV_OPEN_READONLY)) << ddf->stat();
+    EXPECT_GT(ddf->dbDef()->tableNumByName("parts"), 0) << "the same files as the plain path";
+    EXPECT_TRUE(ddf->existsTableFile(ddf->dbDef()->tableNumByName("parts")));
+    ddf->release();
+}
+
 TEST_F(DatabaseOnEngine, AReadOnlyDatabaseOpensItsTablesReadOnly)
 {
     table* made = db->openTable("users");

@@ -123,6 +123,31 @@ TEST_F(DatabaseOnServer, SchemaLessTablesTakeTheServersDefinition)
     EXPECT_EQ(0, db->continuous(QV_BACKUP_END));
 }
 
+TEST_F(DatabaseOnServer, ATableNameTheServerCannotHoldGives176)
+{
+    ASSERT_TRUE(db->open(server.uri("shop").c_str())) << db->stat();
+    ASSERT_TRUE(db->createTable(ITEMS)) << db->stat();
+    const struct {
+        const char* name;
+        bool autoCreate;
+        short status;
+    } cases[] = {
+        {"no/such", false, 176},
+        {".hidden", false, 176},
+        {"tab\tname", false, 176},
+        {"no/such", true, 176},  // a schema-less open never creates
+        {"missing", false, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nullptr, db->openTable(c.name, QV_OPEN_NORMAL, c.autoCreate));
+        EXPECT_EQ(c.status, db->stat());
+    }
+    table* items = db->openTable("items", QV_OPEN_NORMAL, false);
+    ASSERT_NE(nullptr, items) << "the failed opens left the database usable: " << db->stat();
+    items->release();
+}
+
 TEST_F(DatabaseOnServer, OpenRefusesWhatItCannotServe)
 {
     database::setCompatibleMode(database::CMP_MODE_OLD_NULL);

@@ -79,3 +79,31 @@ TEST(DatabaseUri, PasswordsAreNeverShown)
         EXPECT_NE(nullptr, std::strstr(text, c.shown)) << text;
     }
 }
+
+TEST(DatabaseUri, ALocalEngineUriIsReadAsAPath)
+{
+    const struct {
+        const char* uri;
+        const char* path;
+    } cases[] = {
+        {"btrv://localhost/var/data?dbfile=shop.bdf", "/var/data/shop.bdf"},
+        {"btrv://ann@127.0.0.1/var/data/?dbfile=shop.bdf&pwd=secret", "/var/data/shop.bdf"},
+        {"btrv:///var/data?pwd=x&dbfile=FILE.DDF", "/var/data/FILE.DDF"},
+        {"btrv://localhost:3351/var?dbfile=data\\sub\\users.dat", "/var/data/sub/users.dat"},
+        {"btrv://localhost/var/data?dbfile=\\users.dat", "/var/data/users.dat"},
+        {"btrv://[::1]//var/data?dbfile=", "/var/data"},
+        {"btrv://localhost/var/data", "/var/data"},
+        {"btrv://localhost", "/"},
+        {"btrv://db.example.net/var/data?dbfile=shop.bdf", ""},
+        {"btrv://ann@10.0.0.5/var/data?dbfile=shop.bdf", ""},
+        {"btrv://[::1]:3351/var?dbfile=shop.bdf", "/var/shop.bdf"},
+        {"btrv://[::1]x/var?dbfile=shop.bdf", ""},
+        {"btrv://[::1/var?dbfile=shop.bdf", ""},
+        {"/var/data/shop.bdf", "/var/data/shop.bdf"},
+        {"qorp://127.0.0.1/shop?dbfile=t", "qorp://127.0.0.1/shop?dbfile=t"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.path, localPathOfUri(c.uri)) << c.uri;
+    EXPECT_EQ("", localPathOfUri(nullptr));
+}

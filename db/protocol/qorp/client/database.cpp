@@ -239,7 +239,12 @@ bool database::open(const char* uri, short schemaType, short mode, const char* d
     setStat(0);
     if (!m_impl->opened) {
         m_impl->schemaLess = false;
-        if (!uri || !setUri(uri)) {
+        // The local engine takes its files by path: a "btrv://" URI is read
+        // as one here, so its tables and schema are plain local files.
+        const std::string local = localPathOfUri(uri);
+        if (uri)
+            uri = local.c_str();
+        if (!uri || !*uri || !setUri(uri)) {
             setStat(ST_BAD_URI);
             return false;
         }
@@ -361,6 +366,13 @@ void database::close(bool dropTemporary)
 
 void database::create(const char* uri, short schemaType)
 {
+    const std::string local = localPathOfUri(uri);
+    if (uri && *uri && local.empty()) {
+        setStat(ST_BAD_URI);
+        return;
+    }
+    if (uri)
+        uri = local.c_str();
     const bool made = !m_impl->store;
     if (made)
         m_impl->store = new dbdef(this, schemaType, 0);

@@ -104,6 +104,42 @@ std::string uriForDisplay(const char* uri)
     return s;
 }
 
+std::string localPathOfUri(const char* uri)
+{
+    static const char scheme[] = "btrv://";
+    const std::size_t schemeLen = sizeof scheme - 1;
+    if (!uri || std::strncmp(uri, scheme, schemeLen) != 0)
+        return uri ? uri : "";
+    const char* authority = uri + schemeLen;
+    const std::size_t authorityLen = std::strcspn(authority, "/?");
+    std::string host(authority, authorityLen);
+    const std::size_t at = host.rfind('@');
+    if (at != std::string::npos)
+        host.erase(0, at + 1);
+    const std::size_t port = host.compare(0, 1, "[") == 0 ? host.find(']') + 1 : host.rfind(':');
+    if (port != std::string::npos && port < host.size() && host[port] == ':')
+        host.erase(port);
+    if (!host.empty() && host != "localhost" && host != "127.0.0.1" && host != "[::1]")
+        return std::string();
+    const char* rest = authority + authorityLen;
+    std::string path = "/" + std::string(rest, std::strcspn(rest, "?"));
+    std::string file = queryValue(uri, "dbfile=");
+    file.erase(0, file.find_first_not_of("/\\"));
+    if (!file.empty()) {
+        if (path.back() != '/')
+            path += '/';
+        path += file;
+    }
+    for (char& ch : path)
+        if (ch == '\\')
+            ch = '/';
+    while (path.size() > 1 && path[1] == '/')
+        path.erase(0, 1);
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 }  // namespace client
 }  // namespace qorp
 }  // namespace protocol

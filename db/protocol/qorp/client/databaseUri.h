@@ -35,6 +35,12 @@ std::string passwordOf(const char* uri);
 /// case (with the "&" or "?" before it kept out too).
 std::string uriForDisplay(const char* uri);
 
+/// The local engine's path for a "btrv://[user@]host/directory?dbfile=file"
+/// URI: "/directory/file", backslashes read as "/", other query keys
+/// dropped.  Empty for a host that is not this machine (the local engine
+/// reaches no other).  Any other text comes back unchanged.
+std::string localPathOfUri(const char* uri);
+
 }  // namespace client
 }  // namespace qorp
 }  // namespace protocol
