@@ -125,6 +125,15 @@ const row reopenRow = fn(
 
 }  // namespace
 
+void hvn::php::detachStoreViews(void* store)
+{
+    if (!store)
+        return;
+    for (const block& b : blocksOf(*static_cast<client::dbdef*>(store)))
+        detachViews(b.at, b.at + b.size);
+    detachViews(static_cast<const char*>(store), static_cast<const char*>(store) + 1);
+}
+
 // The store lives as long as its database object, which its views keep.
 QV_FUNCTION(database_dbdef, "database_dbdef",
             [](const argValue* a, int, resultValue& r) { r.p = static_cast<client::database*>(a[0].p)->dbDef(); },

@@ -24,6 +24,10 @@ extern const zend_function_entry* const dbdefFunctions;
 extern const zend_function_entry* const databaseSiblingFunctions;
 extern const zend_function_entry* const databaseFunctions;
 
+/// Detaches the views of a schema store (and the store's own resources)
+/// before its database closes or reopens it.
+void detachStoreViews(void* store);
+
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);
 

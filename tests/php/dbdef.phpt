@@ -142,6 +142,10 @@ $moved = [
     // reopening keeps the definitions where they are
     '$t = dbdef_tabledefs($d, 1); dbdef_reopen($d, 0); echo tabledef_tablename($t), "\n";',
     '$s = keydef_segment(tabledef_keydef(dbdef_tabledefs($d, 1), 0), 0); dbdef_deletefield($d, 1, 1); keysegment_fieldnum_get($s);',
+    // the store and its views after its database closed it
+    '$t = dbdef_tabledefs($d, 1); database_close($db); tabledef_tablename($t);',
+    'database_close($db); dbdef_tablecount($d);',
+    '$t = dbdef_tabledefs($d, 1); database_open($db, ' . var_export($schema, true) . ', 0, 0); tabledef_tablename($t);',
     'dbdef_updatetabledef($d, "1");',
     'dbdef_updatetabledef($d, 1, 1);',
     'dbdef_reopen($d, "-2");',
@@ -219,6 +223,9 @@ fatal: Fatal error: Type error in argument 1 of tabledef_tableName. Expected SWI
 fatal: Fatal error: Type error in argument 1 of keydef_segmentCount_get. Expected SWIGTYPE_p_hvn__keydef
 rc 0: items
 fatal: Fatal error: Type error in argument 1 of keySegment_fieldNum_get. Expected SWIGTYPE_p_hvn__keySegment
+fatal: Fatal error: Type error in argument 1 of tabledef_tableName. Expected SWIGTYPE_p_hvn__tabledef
+fatal: Fatal error: Type error in argument 1 of dbdef_tableCount. Expected SWIGTYPE_p_hvn__client__dbdef
+fatal: Fatal error: Type error in argument 1 of tabledef_tableName. Expected SWIGTYPE_p_hvn__tabledef
 fatal: Fatal error: No matching function for overloaded 'dbdef_updateTableDef'
 fatal: Fatal error: No matching function for overloaded 'dbdef_updateTableDef'
 fatal: Fatal error: No matching function for overloaded 'dbdef_reopen'
