@@ -1,5 +1,6 @@
-// A pooled manager's borrow, cached table and give-back beside what the pool
-// saves: a new connection, open and table open on the server (and their
+// A pooled manager's borrow, cached table and give-back (whose record unlock
+// of the cached table is one request), and a borrow with no table, beside
+// what the pool saves: a new connection, open and table open on the server (and their
 // end), and one round trip of a plain request over loopback to the same
 // server, in one run.  Wall-clock rates, the median of interleaved rounds;
 // run with the build's lib folder on LD_LIBRARY_PATH.
@@ -63,6 +64,11 @@ int main()
         pooledDbManager m(&p);
         return m.table("users") != nullptr;
     };
+    // What the pool itself costs: a borrow and give-back with no table.
+    auto bare = [&] {
+        pooledDbManager m(&p);
+        return m.isOpened();
+    };
     auto fresh = [&] {
         dbmanager_ptr m = newOpenDatabaseManager(&p);
         return m->table("users") != nullptr;
@@ -71,18 +77,21 @@ int main()
         plain->getBtrVersion(&vers, nullptr);
         return plain->stat() == 0;
     };
-    std::vector<double> a, b, c;
+    std::vector<double> a, b, c, d;
     for (int r = 0; r < ROUNDS; ++r) {
         a.push_back(rate(20000, pooled));
         b.push_back(rate(200, fresh));
         c.push_back(rate(5000, roundTrip));
+        d.push_back(rate(100000, bare));
     }
-    const double pa = median(a), pb = median(b), pc = median(c);
+    const double pa = median(a), pb = median(b), pc = median(c), pd = median(d);
     std::printf("RESULT pooled_use_table_unuse %.0f cycles/s\n", pa);
+    std::printf("RESULT pooled_use_unuse_no_table %.0f cycles/s\n", pd);
     std::printf("RESULT new_connect_open_table %.0f cycles/s\n", pb);
     std::printf("RESULT loopback_round_trip %.0f round trips/s\n", pc);
     std::printf("RATIO pooled_use_table_unuse / new_connect_open_table %.1f\n", pb ? pa / pb : 0);
     std::printf("RATIO pooled_use_table_unuse / loopback_round_trip %.2f\n", pc ? pa / pc : 0);
+    std::printf("RATIO pooled_use_unuse_no_table / loopback_round_trip %.1f\n", pc ? pd / pc : 0);
     plain->disconnect();
     plain->release();
     pooledDbManager::setMaxConnections(0);

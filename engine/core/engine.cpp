@@ -248,7 +248,9 @@ bool knownBias(unsigned base, unsigned bias)
         return bias == 100;
     case op::BEGIN_TRN:
         // The lock biases alone (100 to 400) begin an exclusive transaction.
-        return bias == 1000 || bias == 2000 || bias == 3000 || bias == 1200 || bias == 1400 ||
+        // 1700 (a conversion's) is read as 1200 with no-wait writes: an
+        // ordinary transaction.
+        return bias == 1700 || bias == 1000 || bias == 2000 || bias == 3000 || bias == 1200 || bias == 1400 ||
                bias == 2400 || bias == 3400 || bias == 2800 || (bias <= 400 && bias % 100 == 0);
     default:
         return false;

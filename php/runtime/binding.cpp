@@ -204,6 +204,10 @@ outcome setResult(const row& r, const resultValue& v, zval* args, zval* rv)
         return ptrToZval(rv, v.p, r.resultType, r.result == res::owned);
     case res::view:
         return viewToZval(rv, v.p, r.resultType, &args[0]);
+    case res::binary:
+        if (v.s)
+            ZVAL_STRINGL(rv, v.s, v.size);
+        break;
     }
     return outcome::done;
 }
@@ -218,6 +222,7 @@ outcome run(const row& r, int n, zval* args, zval* rv)
         resultValue result;
         result.u = 0;
         result.text[0] = 0;
+        result.size = 0;
         o = guarded([&] { r.op(values, n, result); });
         if (o == outcome::done)
             o = setResult(r, result, args, rv);

@@ -47,7 +47,8 @@ enum class res : unsigned char
     uint64,    ///< an integer up to 2147483647, else its decimal text
     owned,     ///< a new resource owning the object
     borrowed,  ///< a new resource borrowing the object
-    view       ///< borrowed, pointing into the first argument's object, which it keeps alive
+    view,      ///< borrowed, pointing into the first argument's object, which it keeps alive
+    binary     ///< `size` bytes from the pointer, zero bytes included; NULL gives PHP NULL
 };
 
 struct argSpec
@@ -78,7 +79,8 @@ struct resultValue
         const char* s;
         void* p;
     };
-    char text[256];  ///< the output buffer of operations that write text
+    char text[256];     ///< the output buffer of operations that write text
+    unsigned int size;  ///< the length of a binary result
 };
 
 typedef void (*operation)(const argValue* a, int count, resultValue& r);

@@ -6,6 +6,8 @@
 // -3.  The module globals are per request thread.
 #include "php/runtime/zendHeaders.h"
 
+#include <stdexcept>
+
 namespace hvn {
 namespace php {
 
@@ -42,7 +44,15 @@ void finish(outcome o);
 /// The interpreter's wrong-parameter-count warning for the running function.
 void wrongParamCount();
 
-/// Runs `body`, turning library and standard exceptions into setException.
+/// Thrown by an operation that ends its call with a fatal error (the text
+/// is raised as the recorded fatal error once the C++ frames are gone).
+struct fatalError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// Runs `body`, turning library and standard exceptions into setException
+/// and fatalError into setFatal.
 template <class F>
 outcome guarded(F&& body);
 

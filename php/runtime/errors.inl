@@ -11,6 +11,10 @@ outcome guarded(F&& body)
         body();
         return outcome::done;
     }
+    catch (const fatalError& e)
+    {
+        return setFatal("%s", e.what());
+    }
     catch (const rtl::exception& e)
     {
         const std::string* msg = rtl::getMsg(e);

@@ -6,6 +6,7 @@
 #include "db/protocol/qorp/btrTimeStamp.h"
 #include "db/protocol/qorp/btrVersion.h"
 #include "db/protocol/qorp/client/binlogPos.h"
+#include "db/protocol/qorp/client/connectParams.h"
 #include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/client/field.h"
@@ -232,7 +233,7 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_hvn_client_field, "_p_hvn__client__field", releaseKind::destroy, &deleteAs<qorp::client::field>, nullptr, 0},
     {typeId::t_p_hvn_btrTimeStamp, "_p_hvn__btrTimeStamp", releaseKind::destroy, &deleteAs<qorp::btrTimeStamp>, nullptr, 0},
     {typeId::t_p_hvn_keySegment, "_p_hvn__keySegment", releaseKind::destroy, &deleteAs<qorp::keySegment>, nullptr, 0},
-    {typeId::t_p_hvn_client_connectParams, "_p_hvn__client__connectParams", releaseKind::destroy, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_client_connectParams, "_p_hvn__client__connectParams", releaseKind::destroy, &deleteAs<qorp::client::connectParams>, nullptr, 0},
     {typeId::t_p_hvn_btrDateTime, "_p_hvn__btrDateTime", releaseKind::destroy, &deleteAs<qorp::btrDateTime>, nullptr, 0},
     {typeId::t_p_hvn_rtl_benchmark, "_p_hvn__rtl__benchmark", releaseKind::destroy, &deleteAs<hvn::rtl::benchmark>, nullptr, 0},
     {typeId::t_p_hvn_btrTime, "_p_hvn__btrTime", releaseKind::destroy, &deleteAs<qorp::btrTime>, nullptr, 0},

@@ -26,6 +26,13 @@ struct dbimpl;
 typedef bool (*deleteRecordFn)(database* db, table* tb, bool inkey);
 typedef void (*copyDataFn)(database* db, table* tb, int total, int current, bool& cancel);
 
+/// One entry of the field map of a copy, at the source field's index.
+struct fieldChnageInfo
+{
+    short destIndex = -1;  ///< destination field of the same name; -1 none
+    bool convert = false;  ///< the value goes through conversion, not raw bytes
+};
+
 /// The parameters of one table open.
 struct openTablePrams
 {
@@ -49,6 +56,9 @@ class database : public nsdatabase, public schemaOwner
     short setupOpenParams(openTablePrams& p, tabledef* def, short mode);
     void openParamsUri(openTablePrams& p, const char* text);
     void releaseStore();
+    void copyEachFieldData(table* dest, table* src, fieldChnageInfo* map);
+    static void copyFirstRead(table* src, short keyNum, bool viaCallLibrary);
+    static void copyNextRead(table* src, short keyNum);
 
 protected:
     database();
@@ -98,6 +108,7 @@ public:
     /// The list for continuous operation, from malloc (the caller frees it).
     virtual char* getContinuousList(int);
     virtual void onCopyDataInternal(table* tb, int total, int current, bool& cancel);
+    virtual void doConvertTable(short tableIndex, bool turbo, const char* ownerName);
     int defaultAutoIncSpace() const override { return 0; }
 
     // schemaOwner
@@ -139,6 +150,20 @@ public:
     bool execSql(const char* sql) { return createTable(sql); }
     char* getSqlStringForCreateTable(const char* tableName, char* buffer, uint_qv* size);
     bool existsTableFile(short tableIndex, const char* ownerName = nullptr);
+
+    // copy and conversion
+    /// 0, -1 when the copy callback cancelled, else a status.  keyNum: a key
+    /// to read by, -1 physical order, -3 already positioned, other negatives
+    /// a filter of all records.  maxSkip bounds skipped records (-1: none).
+    short copyTableData(table* dest, table* src, bool turbo, short keyNum, int maxSkip);
+    /// Rebuilds the table under its definition at tableIndex from the old
+    /// one kept in the backup slot; the outcome is in stat().
+    void convertTable(short tableIndex, bool turbo, const char* ownerName = nullptr)
+    {
+        doConvertTable(tableIndex, turbo, ownerName);
+    }
+    /// Copies every table definition of source in one transaction.
+    short assignSchemaData(const dbdef* source);
 };
 
 struct databaseDeleter
