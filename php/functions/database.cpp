@@ -34,7 +34,11 @@ const row createRow = fn(
     },
     res::null, typeId::count, self, in(arg::text), opt(arg::integer));
 const row closeRow = fn(
-    "database_close", [](const argValue* a, int n, resultValue&) { db(a[0]).close(n > 1 && a[1].b); },
+    "database_close",
+    [](const argValue* a, int n, resultValue&) {
+        detachStoreViews(db(a[0]).dbDef());
+        db(a[0]).close(n > 1 && a[1].b);
+    },
     res::null, typeId::count, self, opt(arg::boolean));
 const row continuousRow = fn(
     "database_continuous",
@@ -127,6 +131,7 @@ QV_FUNCTION(database_compatiblemode, "database_compatibleMode",
             res::integer, typeId::count)
 QV_FUNCTION(database_open, "database_open",
             [](const argValue* a, int n, resultValue& r) {
+                detachStoreViews(db(a[0]).dbDef());
                 r.b = db(a[0]).open(a[1].s ? a[1].s : "",
                                     n > 2 ? static_cast<short>(a[2].i) : static_cast<short>(client::TYPE_SCHEMA_ZDF),
                                     n > 3 ? static_cast<short>(a[3].i) : static_cast<short>(qorp::QV_OPEN_READONLY),

@@ -20,9 +20,15 @@ extern const zend_function_entry* const dateTextFunctions;
 extern const zend_function_entry* const versionFunctions;
 extern const zend_function_entry* const nsdatabaseFunctions;
 extern const zend_function_entry* const nstableFunctions;
+extern const zend_function_entry* const dbdefFunctions;
+extern const zend_function_entry* const databaseSiblingFunctions;
 extern const zend_function_entry* const databaseFunctions;
 extern const zend_function_entry* const tableFunctions;
 extern const zend_function_entry* const connectParamsFunctions;
+
+/// Detaches the views of a schema store (and the store's own resources)
+/// before its database closes or reopens it.
+void detachStoreViews(void* store);
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

@@ -77,6 +77,10 @@ void dbdef::freeSlot(int i)
 }
 
 short_qv dbdef::tableCount() const { return m_dimpl->tableCount; }
+const tabledef* dbdef::loadedTableDef(int i) const
+{
+    return i >= 0 && i < TABLE_SLOT_COUNT ? m_dimpl->slots[i] : nullptr;
+}
 short_qv dbdef::openMode() const { return m_dimpl->openMode; }
 short_qv dbdef::deftype() const { return m_dimpl->deftype; }
 void* dbdef::relateData() const { return m_dimpl->relateData; }

@@ -147,6 +147,9 @@ public:
     tabledef* tableDefs(int i);
     /// tableDefs(i), then the address of slot i (NULL outside 0 to 512).
     tabledef** tableDefPtr(int i);
+    /// The definition in slot i as it is in memory, without reading it
+    /// (NULL outside 0 to 512 or when not loaded).
+    const tabledef* loadedTableDef(int i) const;
     /// The default record image of definition i and its size, or NULL.
     const uchar_qv* defaultImage(short_qv i, ushort_qv& size) const;
 
