@@ -65,7 +65,7 @@ const zend_function_entry* allFunctions()
              {runtimeFunctions, charsetFunctions, bitsetFunctions, dateTimeFunctions,
               benchmarkFunctions, tabledefFunctions, fielddefFunctions, keydefFunctions,
               bookmarkFunctions, fieldTypeFunctions, dateTextFunctions, versionFunctions,
-              nsdatabaseFunctions, nstableFunctions})
+              nsdatabaseFunctions, nstableFunctions, databaseFunctions})
             for (const zend_function_entry* f = unit; f->fname; ++f)
                 table.push_back(*f);
         table.push_back(zend_function_entry{});

@@ -19,6 +19,12 @@ struct tagMsg;
 struct tagCode;
 typedef boost::error_info<tagMsg, std::string> errMessage;
 typedef boost::error_info<tagCode, int> errCode;
+// When no call library or engine library loads: the file names tried, in
+// order and separated by ", ", and the loader's last message.
+struct tagLibraries;
+struct tagLoadError;
+typedef boost::error_info<tagLibraries, std::string> errLibraries;
+typedef boost::error_info<tagLoadError, std::string> errLoadError;
 
 struct exception_base : virtual std::exception, virtual boost::exception
 {

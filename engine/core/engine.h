@@ -92,6 +92,8 @@ public:
     /// growing after a restart; false (with `error`) when the file cannot be
     /// read or written.
     bool keepChangeCount(const std::string& file, std::string& error);
+    /// The count of committed changes so far (the replication position).
+    std::uint64_t changeCount() const;
 
 private:
     struct Impl;

@@ -234,5 +234,11 @@ bool Engine::keepChangeCount(const std::string& file, std::string& error)
     return true;
 }
 
+std::uint64_t Engine::changeCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->changes;
+}
+
 }  // namespace engine
 }  // namespace hvn

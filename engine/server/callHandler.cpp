@@ -196,7 +196,11 @@ short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
 
     Parts parts;
     m_replyFlags = 0;
-    short status = heldCheck(c);
+    short status = monitorGate(c);
+    if (!status)
+        status = heldCheck(c);
+    const bool textsPending = m_textsPending;
+    m_textsPending = false;
     if (status)
         parts.data = parts.key = false;
     else switch (c.op % 100) {
@@ -218,12 +222,14 @@ short CallHandler::serve(const wire::Call& c, wire::Bytes& out)
         break;
     case 42: status = continuous(c, parts); break;
     case 90: status = buildSchema(c, parts); break;
-    case 93: status = longValues(c, parts); break;
+    case 93: status = textsPending ? monitorTexts(parts) : longValues(c, parts); break;
+    case 94: status = monitor(c, parts); break;
     case 96: status = reloadLogins(c, parts); break;
     case 98: status = c.keynum == -1 || c.keynum == -2 ? statementOfTable(c, parts) : mappedKey(c, parts); break;
     default: status = plain(c); break;
     }
 
+    noteUse(c, status);
     if (c.op % 100 == 1 && status == 0 && m_hasPosblk)
         m_tables.erase(tableKeyOf(c.posblk));
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/definition.h"
@@ -24,6 +25,8 @@ namespace hvn {
 namespace engine {
 namespace server {
 
+struct ServerContext;
+class ConnectionEntry;
 struct OpenRequest;
 
 class CallHandler {
@@ -41,6 +44,10 @@ public:
 
     /// The login settings operation 96 reloads (none: 96 answers 41).
     void setCredentials(const Credentials* credentials) { m_credentials = credentials; }
+
+    /// The server and the connection's registry entry the monitor commands
+    /// (operation 94) and the rights checks use; without them 94 answers 41.
+    void setMonitor(const ServerContext* ctx, std::shared_ptr<ConnectionEntry> self);
 
     /// Serves one call and builds its reply frame into `out`; returns the
     /// reply's status.
@@ -120,6 +127,18 @@ private:
     /// its 8 data bytes.
     short stampCheckByKey(const OpenTable* t, const wire::Call& c, const std::string& found, std::string& image);
 
+    // monitor and control (callHandlerConnMgr.cpp)
+    /// 0, or the status that refuses the call before it runs (the
+    /// transaction block, the administrator's rights).
+    short monitorGate(const wire::Call& c);
+    short monitor(const wire::Call& c, Parts& parts);
+    short monitorList(const wire::Call& c, int command, Parts& parts);
+    short monitorControl(const wire::Call& c, int command);
+    short monitorTexts(Parts& parts);
+    /// Counts the call's use of tables, transactions and snapshots.
+    void noteUse(const wire::Call& c, short status);
+    short refused(const std::string& what);
+
     // SQL text (callHandlerSql.cpp)
     short createFromSql(const wire::Call& c, Parts& parts);
     short replyStatement(const std::string& image, std::size_t room, Parts& parts);
@@ -165,6 +184,12 @@ private:
     std::uint8_t m_replyFlags = 0;  // QORP_REPLY_* beyond the parts
     std::map<TableKey, OpenTable> m_tables;
     Buffer m_scratch;
+    const ServerContext* m_ctx = nullptr;
+    std::shared_ptr<ConnectionEntry> m_self;
+    std::string m_monitorTexts;  // the long texts the last list left for 93
+    bool m_textsPending = false;
+    std::set<std::string> m_inTransaction;  // client ids
+    std::set<std::string> m_inSnapshot;
 };
 
 }  // namespace server

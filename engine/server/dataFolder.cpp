@@ -168,6 +168,19 @@ std::vector<std::string> DataFolder::tableNames(const std::string& database) con
     return names;
 }
 
+std::vector<std::string> DataFolder::databaseNames() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(m_root), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(ec) && validName(name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 short DataFolder::createDatabase(const std::string& uriText) const
 {
     wire::QorpUri uri;

@@ -50,6 +50,9 @@ public:
     /// table may have; the engine's own side files left out).
     std::vector<std::string> tableNames(const std::string& database) const;
 
+    /// The database names in name order.
+    std::vector<std::string> databaseNames() const;
+
     /// Whether a database or table name may become a file name.
     static bool validName(const std::string& name);
 

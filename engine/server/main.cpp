@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,18 @@ int main(int argc, char** argv)
         std::puts("qvserver 3.8");
         return 0;
     }
+    if (!options.hashPasswordUser.empty()) {
+        std::string password;
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r')
+            password.pop_back();
+        const std::string line = Credentials::hashLine(options.hashPasswordUser, password, error);
+        password.assign(password.size(), '\0');
+        if (line.empty())
+            return fail(error);
+        std::puts(line.c_str());
+        return 0;
+    }
     // Tables, databases and copies are the server's user's only.
     ::umask(077);
     // Connections come and go on threads of their own; with an arena per
@@ -75,7 +88,9 @@ int main(int argc, char** argv)
         ::mallopt(M_ARENA_MAX, 4);
     Credentials credentials;
     DataFolder folder(options.dataDir);
-    if (!credentials.load(options.user, options.passwordFile, error) || !folder.prepare(error))
+    const bool loaded = options.usersFile.empty() ? credentials.load(options.user, options.passwordFile, error)
+                                                  : credentials.loadUsers(options.usersFile, error);
+    if (!loaded || !folder.prepare(error))
         return fail(error);
     if (!folder.lock(error))
         return fail(error);
@@ -100,10 +115,16 @@ int main(int argc, char** argv)
     ctx.idleTimeoutMs = options.idleTimeoutSeconds * 1000;
     ctx.frameTimeoutMs = options.frameTimeoutSeconds * 1000;
     ctx.stopping = &g_stop;
+    ConnRegistry registry;
+    ctx.registry = &registry;
+    ctx.recordFormat = options.recordFormat;
+    ctx.maxConnections = options.maxConnections;
+    ctx.address = options.bind;
     Server server(ctx, options.maxConnections);
     if (int err = server.listen(options.bind, options.port))
         return fail("cannot listen on " + options.bind + ":" + std::to_string(options.port) + ": " +
                     std::strerror(err));
+    server.setPortShown(server.port());
     // One line, the port last: scripts take it after the last colon.
     std::printf("qvserver data folder %s listening on %s:%u\n", options.dataDir.c_str(), options.bind.c_str(),
                 static_cast<unsigned>(server.port()));

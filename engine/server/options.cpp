@@ -17,7 +17,7 @@ namespace {
 enum : int {
     OPT_DATA = 1000, OPT_PORT, OPT_BIND, OPT_USER, OPT_PASSWORD_FILE, OPT_LOCK_WAIT, OPT_SERVER_TYPE,
     OPT_MAX_CONNECTIONS, OPT_LOGIN_TIMEOUT, OPT_IDLE_TIMEOUT, OPT_FRAME_TIMEOUT, OPT_ALLOW_REMOTE, OPT_HELP,
-    OPT_VERSION,
+    OPT_VERSION, OPT_USERS, OPT_RECORD_FORMAT, OPT_HASH_PASSWORD,
 };
 
 const option LONG_OPTIONS[] = {
@@ -35,6 +35,9 @@ const option LONG_OPTIONS[] = {
     {"allow-remote-without-login", no_argument, nullptr, OPT_ALLOW_REMOTE},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
+    {"users", required_argument, nullptr, OPT_USERS},
+    {"record-format", required_argument, nullptr, OPT_RECORD_FORMAT},
+    {"hash-password", required_argument, nullptr, OPT_HASH_PASSWORD},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -66,6 +69,9 @@ std::string usage()
            "  --idle-timeout SECONDS      closes a connection idle that long (default 0: never)\n"
            "  --frame-timeout SECONDS     time for the rest of a request once begun (default 10)\n"
            "  --allow-remote-without-login  lets a non-loopback --bind run without --user\n"
+           "  --users FILE                users file: per line a name, a crypt(3) hash, optionally \"admin\"\n"
+           "  --record-format 88|100      size of the connection records of monitor lists (default 88)\n"
+           "  --hash-password NAME        prints a users-file line for the password read from standard input\n"
            "  --help                      prints this text\n"
            "  --version                   prints the version\n";
 }
@@ -126,6 +132,15 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
         case OPT_ALLOW_REMOTE: out.allowRemoteWithoutLogin = true; break;
         case OPT_HELP: out.help = true; return true;
         case OPT_VERSION: out.version = true; return true;
+        case OPT_HASH_PASSWORD: out.hashPasswordUser = optarg; return true;
+        case OPT_USERS: out.usersFile = optarg; break;
+        case OPT_RECORD_FORMAT:
+            if (std::strcmp(optarg, "88") != 0 && std::strcmp(optarg, "100") != 0) {
+                error = std::string("bad record format (88 or 100): ") + optarg;
+                return false;
+            }
+            out.recordFormat = static_cast<unsigned>(std::atoi(optarg));
+            break;
         case ':':
             error = std::string("missing value after ") + argv[optind - 1];
             return false;
@@ -150,7 +165,11 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
         error = "--user needs --password-file (no login without a password)";
         return false;
     }
-    if (out.user.empty() && !out.allowRemoteWithoutLogin && !wire::isLoopback(out.bind)) {
+    if (!out.usersFile.empty() && !out.user.empty()) {
+        error = "--users and --user exclude each other";
+        return false;
+    }
+    if (out.user.empty() && out.usersFile.empty() && !out.allowRemoteWithoutLogin && !wire::isLoopback(out.bind)) {
         error = "--bind " + out.bind +
                 " is not a loopback address: give --user and --password-file, or --allow-remote-without-login";
         return false;

@@ -24,6 +24,9 @@ struct Options {
     unsigned idleTimeoutSeconds = 0;   // 0: an idle connection stays
     unsigned frameTimeoutSeconds = 10; // for the rest of a frame begun
     bool allowRemoteWithoutLogin = false;
+    std::string usersFile;
+    unsigned recordFormat = 88;       // 100: the older connection records
+    std::string hashPasswordUser;     // --hash-password: print a users-file line
     bool help = false;
     bool version = false;
 };

@@ -27,6 +27,8 @@ public:
     /// Binds the listener; 0 or an errno value.  `port` 0 takes a free one.
     int listen(const std::string& addr, unsigned short port);
     unsigned short port() const { return m_port; }
+    /// The port the monitor reports (known only once listening).
+    void setPortShown(unsigned short port) { m_ctx.port = port; }
 
     /// Accepts until `stop` becomes true, then ends every connection.
     void run(const std::atomic<bool>& stop);

@@ -58,7 +58,7 @@ std::string addressOf(const std::string& peer)
 }
 
 bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectionId, const std::string& peer,
-           wire::FrameReader& in, wire::Bytes& out, std::string& user)
+           wire::FrameReader& in, wire::Bytes& out, std::string& user, bool& admin)
 {
     wire::FrameHeader header;
     const int timeout = static_cast<int>(ctx.loginTimeoutMs);
@@ -78,7 +78,7 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
     reply.lockWaitSeconds = static_cast<std::uint16_t>(ctx.lockWaitSeconds);
     if (header.kind != QORP_FRAME_HELLO || wire::decodeHello(in.body(), in.bodySize(), hello)) {
         reply.status = wire::netStatus::NET_BAD_SRB_FORMAT;
-    } else if (!ctx.credentials.accepts(hello.user, hello.password)) {
+    } else if (!ctx.credentials.accepts(hello.user, hello.password, &admin)) {
         reply.status = wire::netStatus::STATUS_AUTH_DENIED;
         bool logIt = true;
         std::chrono::milliseconds delay(0);
@@ -103,10 +103,12 @@ bool login(const ServerContext& ctx, wire::Socket& link, std::uint32_t connectio
 }
 
 void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session, std::uint32_t connectionId,
-                const std::string& peer, wire::FrameReader& in, wire::Bytes& out, const std::string& user)
+                const std::string& peer, wire::FrameReader& in, wire::Bytes& out, const std::string& user,
+                const std::shared_ptr<ConnectionEntry>& self)
 {
     CallHandler handler(ctx.engine, session, ctx.folder, ctx.lockWaitSeconds, ctx.serverType, ctx.stopping, user);
     handler.setCredentials(&ctx.credentials);
+    handler.setMonitor(&ctx, self);
     const int idle = static_cast<int>(ctx.idleTimeoutMs);
     int part = static_cast<int>(ctx.frameTimeoutMs);
     if (idle > 0 && idle < part)
@@ -126,6 +128,13 @@ void serveCalls(const ServerContext& ctx, wire::Socket& link, SessionId session,
         if (st)
             return;
         wire::Call call;
+        if (self && self->endRequested()) {
+            // Disconnected by the monitor: this call is the last.
+            wire::encodeStatusReply(out, wire::netStatus::ERROR_QV_NET_REMOTE_DISCONNECT);
+            wire::sendAll(link, out.data(), out.size(), REPLY_SEND_TIMEOUT_MS);
+            logLine(LogLevel::Info, connectionId, peer, "disconnected by the monitor");
+            return;
+        }
         if (header.kind != QORP_FRAME_CALL)
             wire::encodeStatusReply(out, wire::netStatus::NET_BAD_SRB_FORMAT);
         else if (short bad = wire::decodeCall(in.body(), in.bodySize(), call))
@@ -164,9 +173,21 @@ void runSession(const ServerContext& ctx, wire::Socket& link, std::uint32_t conn
         wire::FrameReader in;
         wire::Bytes out;
         std::string user;
-        if (login(ctx, link, connectionId, peer, in, out, user)) {
+        bool admin = false;
+        if (login(ctx, link, connectionId, peer, in, out, user, admin)) {
             session = ctx.engine.openSession();
-            serveCalls(ctx, link, session, connectionId, peer, in, out, user);
+            std::shared_ptr<ConnectionEntry> self;
+            if (ctx.registry)
+                self = ctx.registry->add(connectionId, user, peer, admin);
+            try {
+                serveCalls(ctx, link, session, connectionId, peer, in, out, user, self);
+            } catch (...) {
+                if (ctx.registry)
+                    ctx.registry->remove(connectionId);
+                throw;
+            }
+            if (ctx.registry)
+                ctx.registry->remove(connectionId);
         }
     } catch (const std::exception& e) {
         logLine(LogLevel::Error, connectionId, peer, std::string("connection ended: ") + e.what());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/server/connRegistry.h"
 #include "engine/server/credentials.h"
 #include "engine/server/dataFolder.h"
 #include "engine/server/loginGuard.h"
@@ -29,6 +30,11 @@ struct ServerContext {
     unsigned idleTimeoutMs = 0;  // 0: an idle connection stays
     unsigned frameTimeoutMs = 10000;
     const std::atomic<bool>* stopping = nullptr;
+    ConnRegistry* registry = nullptr;  // the monitor's view of the connections
+    unsigned recordFormat = 88;        // 100: monitor lists in the older records
+    unsigned maxConnections = 0;       // reported by the monitor
+    std::string address = "";          // listened on, reported by the monitor
+    unsigned short port = 0;
 };
 
 /// Serves the connection until it ends; never throws.  `peer` is the

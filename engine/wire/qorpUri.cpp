@@ -35,6 +35,54 @@ std::string queryValue(const std::string& query, const std::string& name)
     return std::string();
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// Decodes "%XX" escapes; false for a "%" without two hex digits, which
+/// would otherwise stand for itself in one URI and for a byte in another.
+bool percentDecode(std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
+        if (lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    text.swap(out);
+    return true;
+}
+
+/// Whether every part of the query is a "key=value" pair: a raw "&" in a
+/// value leaves a part without "=".
+bool wellFormedQuery(const std::string& query)
+{
+    std::size_t at = 0;
+    while (at < query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos)
+            end = query.size();
+        if (end > at && query.find('=', at) >= end)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 /// Splits host and port text; IPv6 addresses come in brackets.
 bool splitHostPort(const std::string& text, std::string& host, std::string& portText)
 {
@@ -79,10 +127,18 @@ bool parseQorpUri(const std::string& text, QorpUri& out, unsigned short defaultP
         if (!out.database.empty() && out.database.back() == '/')
             out.database.pop_back();
     }
-    std::size_t at = authority.rfind('@');
+    // A raw "@", "/" or "?" in a user name, or "&" in the password, would
+    // move text into another part: such URIs are refused, the characters
+    // are written percent-encoded.
+    std::size_t at = authority.find('@');
+    if (at != authority.rfind('@') || out.database.find('@') != std::string::npos ||
+        !wellFormedQuery(query))
+        return false;
     if (at != std::string::npos) {
         out.user = authority.substr(0, at);
         authority.erase(0, at + 1);
+        if (!percentDecode(out.user))
+            return false;
     }
     if (!splitHostPort(authority, out.host, out.portText))
         return false;
@@ -95,7 +151,7 @@ bool parseQorpUri(const std::string& text, QorpUri& out, unsigned short defaultP
     if (dot != std::string::npos && dot > 0)
         out.table.resize(dot);
     out.password = queryValue(query, "pwd");
-    return true;
+    return percentDecode(out.password);
 }
 
 bool parseHostPort(const std::string& text, std::string& host, unsigned short& port)

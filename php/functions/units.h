@@ -20,6 +20,7 @@ extern const zend_function_entry* const dateTextFunctions;
 extern const zend_function_entry* const versionFunctions;
 extern const zend_function_entry* const nsdatabaseFunctions;
 extern const zend_function_entry* const nstableFunctions;
+extern const zend_function_entry* const databaseFunctions;
 
 /// Registers the module's constants (from the runtime unit's stub).
 void registerConstants(int moduleNumber);

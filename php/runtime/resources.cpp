@@ -132,7 +132,7 @@ bool zvalToPtr(zval* value, typeId expected, void** out)
     zval scratch;
     ZVAL_UNDEF(&scratch);
     zval* res = resourceOf(value, &scratch);
-    typeId type;
+    typeId type = typeId();  // set by typeOfResource when ok
     bool ok = res && typeOfResource(Z_RES_P(res)->type, &type);
     resourceWrapper* w = ok ? static_cast<resourceWrapper*>(Z_RES_P(res)->ptr) : nullptr;
     void* ptr = w ? w->ptr : nullptr;

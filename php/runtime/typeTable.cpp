@@ -6,12 +6,15 @@
 #include "db/protocol/qorp/btrTimeStamp.h"
 #include "db/protocol/qorp/btrVersion.h"
 #include "db/protocol/qorp/client/binlogPos.h"
+#include "db/protocol/qorp/client/database.h"
 #include "db/protocol/qorp/client/dbdef.h"
 #include "db/protocol/qorp/client/field.h"
 #include "db/protocol/qorp/client/fielddefs.h"
 #include "db/protocol/qorp/client/fieldsBase.h"
 #include "db/protocol/qorp/client/nsdatabase.h"
 #include "db/protocol/qorp/client/query.h"
+#include "db/protocol/qorp/client/table.h"
+#include "php/runtime/tableRegistry.h"
 #include "db/protocol/qorp/fielddef.h"
 #include "db/protocol/qorp/flags.h"
 #include "db/protocol/qorp/keydef.h"
@@ -39,6 +42,12 @@ void releaseAs(void* p)
     static_cast<T*>(p)->release();
 }
 
+// Tables given to PHP end through the registry (newest registration, live table).
+void releaseTableAs(void* p)
+{
+    releaseTable(static_cast<qorp::client::nstable*>(static_cast<qorp::client::table*>(p)));
+}
+
 template <class Derived, class Base>
 void* upcast(void* p)
 {
@@ -48,7 +57,7 @@ void* upcast(void* p)
 // Accepted types.  An adjustment of NULL on a class that does not exist yet
 // is a slot: the class's own layer puts its base-class adjustment here.
 const typeCast castsp_hvn_client_nsdatabase[] = {
-    {typeId::t_p_hvn_client_database, nullptr},
+    {typeId::t_p_hvn_client_database, &upcast<qorp::client::database, qorp::client::nsdatabase>},
 };
 
 const typeCast castsp_hvn_client_fieldShare[] = {
@@ -190,8 +199,8 @@ const typeDescriptor g_types[] = {
     {typeId::t_p_std_vectorT_hvn_client_fieldsBase_p_t_iterator, "_p_std__vectorT_hvn__client__fieldsBase_p_t__iterator", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_hvn_client_transactionT_boost_shared_ptrT_hvn_client_idatabaseManager_t_t, "_p_hvn__client__transactionT_boost__shared_ptrT_hvn__client__idatabaseManager_t_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
     {typeId::t_p_hvn_client_transactionT_boost_shared_ptrT_hvn_client_database_t_t, "_p_hvn__client__transactionT_boost__shared_ptrT_hvn__client__database_t_t", releaseKind::wrapperOnly, nullptr, nullptr, 0},
-    {typeId::t_p_hvn_client_table, "_p_hvn__client__table", releaseKind::release, nullptr /* pending */, nullptr, 0},
-    {typeId::t_p_hvn_client_database, "_p_hvn__client__database", releaseKind::release, nullptr /* pending */, nullptr, 0},
+    {typeId::t_p_hvn_client_table, "_p_hvn__client__table", releaseKind::release, &releaseTableAs, nullptr, 0},
+    {typeId::t_p_hvn_client_database, "_p_hvn__client__database", releaseKind::release, &releaseAs<qorp::client::database>, nullptr, 0},
     {typeId::t_p_hvn_client_recordset, "_p_hvn__client__recordset", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_groupQuery, "_p_hvn__client__groupQuery", releaseKind::release, nullptr /* pending */, nullptr, 0},
     {typeId::t_p_hvn_client_count, "_p_hvn__client__count", releaseKind::release, nullptr /* pending */, nullptr, 0},

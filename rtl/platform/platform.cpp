@@ -10,10 +10,31 @@ namespace hvn {
 namespace rtl {
 namespace platform {
 
+namespace {
+
+thread_local std::string t_lastLoadError;
+
+}  // namespace
+
+std::string libraryFileName(const char* name)
+{
+    return std::string("lib") + name + ".so";
+}
+
 void* loadLibrary(const char* name)
 {
-    std::string file = std::string("lib") + name + ".so";
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* library = dlopen(libraryFileName(name).c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!library)
+    {
+        const char* why = dlerror();
+        t_lastLoadError = why ? why : "";
+    }
+    return library;
+}
+
+std::string lastLoadError()
+{
+    return t_lastLoadError;
 }
 
 void* findSymbol(void* library, const char* symbol)

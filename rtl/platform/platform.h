@@ -4,6 +4,7 @@
 // Every function here is thread-safe.
 
 #include <cstdint>
+#include <string>
 
 namespace hvn {
 namespace rtl {
@@ -13,6 +14,13 @@ namespace platform {
 /// normal search path.  Returns NULL when it cannot be loaded.  Libraries are
 /// never unloaded.
 void* loadLibrary(const char* name);
+
+/// The file name loadLibrary asks the loader for: "lib<name>.so".
+std::string libraryFileName(const char* name);
+
+/// The loader's message for the calling thread's last loadLibrary that
+/// failed; empty when none has.
+std::string lastLoadError();
 
 /// The address of the exported symbol, or NULL.
 void* findSymbol(void* library, const char* symbol);

@@ -48,6 +48,13 @@ TEST(EngineLoading, NothingFoundThrowsStatus200)
         EXPECT_EQ(ERROR_LOAD_CLIBRARY, *hvn::rtl::getCode(e));
         ASSERT_NE(nullptr, hvn::rtl::getMsg(e));
         EXPECT_EQ(0u, hvn::rtl::getMsg(e)->find("Can't load C Interface library\n"));
+        // For the one who installs: what was tried and the loader's reason.
+        const std::string* tried = boost::get_error_info<hvn::rtl::errLibraries>(e);
+        ASSERT_NE(nullptr, tried);
+        EXPECT_EQ("libW3Btrv7.so, libWBtrv32.so, libqvcall_32_3_8.so", *tried);
+        const std::string* why = boost::get_error_info<hvn::rtl::errLoadError>(e);
+        ASSERT_NE(nullptr, why);
+        EXPECT_NE(std::string::npos, why->find("libqvcall_32_3_8.so")) << *why;
     }
     EXPECT_EQ(nullptr, getBtrvEntryPoint());
     EXPECT_EQ(nullptr, getQvrllaEntryPoint());

@@ -334,12 +334,14 @@ TEST(EngineInsertExtended, AFailedRecordKeepsTheOnesBeforeItWithTheirAutoIncreme
             req.insert(req.end(), n.begin(), n.end());
             req.insert(req.end(), r.begin(), r.end());
         }
-        if (c.inTransaction)
+        if (c.inTransaction) {
             ASSERT_EQ(t.call(19, 0), 0);
+        }
         EXPECT_EQ(t.call(40, 0, req.data(), static_cast<unsigned>(req.size())), c.status);
         EXPECT_EQ(t.data[0], c.inserted);
-        if (c.inTransaction)
+        if (c.inTransaction) {
             ASSERT_EQ(t.call(20, 0), 0);
+        }
         for (unsigned i = 0; i < c.inserted; ++i) {
             std::uint32_t value;
             std::memcpy(&value, t.data.data() + 2 + i * 10 + 2, 4);

@@ -185,7 +185,9 @@ TEST(BadValues, LengthPrefixAboveTheRoom)
             const std::size_t chars = fieldType::isWide(type) ? room / 2 : room;  // 'x' or U+7878
             EXPECT_EQ(chars, std::u16string(FA::getFVWstr(f)).size()) << int(type) << "/" << len;
             if (!fieldType::isWide(type))
+            {
                 EXPECT_EQ(chars, std::string(FA::getFVAstr(f)).size()) << int(type) << "/" << len;
+            }
             unsigned int n = 0;
             FA::getFVbin(f, n);
             EXPECT_EQ(room, n);

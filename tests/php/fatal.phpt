@@ -128,6 +128,24 @@ $cases = [
     // Paths need a text.
     ['nstable_getfilename(null);', 'input pointer is NULL'],
     ['nstable_getdiruri(null);', 'input pointer is NULL'],
+    // Database objects.
+    ['database_aclReload(new_nsdatabase());', 'Type error in argument 1 of database_aclReload. Expected SWIGTYPE_p_hvn__client__database'],
+    ['database_open(new_nsdatabase(), "x");', 'Type error in argument 1 of database_open. Expected SWIGTYPE_p_hvn__client__database'],
+    ['database_mode(null);', 'this pointer is NULL'],
+    ['database_getbtrversion(new_database(), null);', 'Type error in argument 2 of database_getBtrVersion. Expected SWIGTYPE_p_hvn__btrVersions'],
+    ['database_getbtrversion(new_database(), new_btrversion());', 'Type error in argument 2 of database_getBtrVersion. Expected SWIGTYPE_p_hvn__btrVersions'],
+    ['database_close(new_database(), 1);', "No matching function for overloaded 'database_close'"],
+    ['database_close(new_nsdatabase());', "No matching function for overloaded 'database_close'"],
+    ['database_continuous(new_database(), 2.0);', "No matching function for overloaded 'database_continuous'"],
+    ['database_continuous(new_database(), 2, 1);', "No matching function for overloaded 'database_continuous'"],
+    ['database_create(new_database(), "x", "0");', "No matching function for overloaded 'database_create'"],
+    ['database_create(new_database());', "No matching function for overloaded 'database_create'"],
+    ['database_existstablefile(new_database(), "1");', "No matching function for overloaded 'database_existsTableFile'"],
+    ['database_createtable(new_database(), null);', 'input pointer is NULL'],
+    // Opening tables: a number or a name, never none.
+    ['database_opentable(new_database(), null);', 'input pointer is NULL'],
+    ['database_opentable(new_database(), 65535);', 'input pointer is NULL'],
+    ['database_opentable(new_nsdatabase(), "items");', 'Type error in argument 1 of database_openTable. Expected SWIGTYPE_p_hvn__client__database'],
 ];
 foreach ($cases as [$code, $message]) {
     [$rc, $out] = runChild($code . ' echo "not reached\n";');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "db/protocol/qorp/client/database.h"
+#include "db/protocol/qorp/client/query.h"
 #include "db/protocol/qorp/client/table.h"
 #include "managerBackends.h"
 #include "poolSupport.h"
@@ -84,6 +85,17 @@ TEST_F(PooledOnServer, TheNextBorrowerSeesNothingOfTheLast)
         t->setFV("name", "kept");
         t->insert();
         ASSERT_EQ(0, t->stat());
+        t->setFV("id", 3);
+        t->setFV("name", "third");
+        t->insert();
+        ASSERT_EQ(0, t->stat());
+        query q;
+        q.where("id", "=", "3").reject(0);
+        ASSERT_TRUE(t->setQuery(&q));
+        t->setKeyNum(0);
+        t->findFirst();
+        ASSERT_EQ(0, t->stat());
+        ASSERT_EQ(3, t->getFVint("id")) << "the filter reads";
         a.beginTrn(TRN_ISO_READ_COMMITED);
         a.beginTrn(TRN_ISO_READ_COMMITED);
         t->setFV("id", 2);
@@ -96,6 +108,10 @@ TEST_F(PooledOnServer, TheNextBorrowerSeesNothingOfTheLast)
         ASSERT_EQ(first, b.db()) << "the same manager";
         EXPECT_EQ(0, b.enableTrn());
         table_ptr t = b.table("users");
+        t->setKeyNum(0);
+        t->findFirst();
+        ASSERT_EQ(0, t->stat());
+        EXPECT_EQ(1, t->getFVint("id")) << "no filter of the last borrower";
         t->setFV("id", 2);
         t->seek();
         EXPECT_EQ(4, t->stat()) << "the aborted write is gone";
@@ -114,6 +130,29 @@ TEST_F(PooledOnServer, TheNextBorrowerSeesNothingOfTheLast)
     EXPECT_EQ(0, t->stat());
     t->release();
     other->release();
+}
+
+TEST_F(PooledOnServer, AGiveBackEndsTheSnapshot)
+{
+    countingEntry counting;  // before the manager binds its entry
+    pool.setMaxConnections(1);
+    const connectParams p = params();
+    {
+        pooledDbManager a(&p);
+        ASSERT_NE(nullptr, a.table("users"));
+        const long before = counting.calls();
+        a.beginSnapshot();
+        ASSERT_EQ(0, a.stat());
+        a.beginSnapshot();  // nested: on the client only
+        ASSERT_EQ(before + 1, counting.calls());
+    }
+    pooledDbManager b(&p);
+    const long before = counting.calls();
+    b.beginSnapshot();
+    EXPECT_EQ(0, b.stat());
+    EXPECT_EQ(before + 1, counting.calls()) << "a new snapshot, not a nested one";
+    b.endSnapshot();
+    EXPECT_EQ(before + 2, counting.calls());
 }
 
 TEST_F(PooledOnServer, AFailedConnectionNamesNoPassword)

@@ -4,7 +4,10 @@
 
 #include "rtl/exception.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -43,11 +46,9 @@ long countingEntry::calls() const { return g_calls.load(); }
 void expectFailedConnectHidesPassword(hvn::db::protocol::qorp::client::dbManagerPool& pool)
 {
     using namespace hvn::db::protocol::qorp::client;
-    ServerProcess gone;
-    TempDir goneDir;
-    ASSERT_TRUE(gone.start(goneDir.path()));
-    const std::string base = gone.uri("shop", "dbfile=none&");
-    gone.stop();
+    const unsigned short port = unusedLoopbackPort();
+    ASSERT_NE(0, port);
+    const std::string base = "qorp://127.0.0.1:" + std::to_string(port) + "/shop?dbfile=none&";
     for (const char* key : {"pwd=", "PWD="}) {
         connectParams p((base + key + "topsecret").c_str());
         try {
@@ -63,6 +64,23 @@ void expectFailedConnectHidesPassword(hvn::db::protocol::qorp::client::dbManager
         }
         EXPECT_EQ(0, pool.size());
     }
+}
+
+unsigned short unusedLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return 0;
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    unsigned short port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
 }
 
 int openSockets()

@@ -86,6 +86,9 @@ public:
 /// leaves the pool empty.
 void expectFailedConnectHidesPassword(hvn::db::protocol::qorp::client::dbManagerPool& pool);
 
+/// A loopback port nothing listens on (taken and let go again).
+unsigned short unusedLoopbackPort();
+
 /// The sockets this process holds open now.
 int openSockets();
 

@@ -215,11 +215,7 @@ TEST_F(Pool, ReserveAddsWhateverThePoolHolds)
 
 TEST_F(Pool, ReserveKeepsWhatWasAddedBeforeAFailure)
 {
-    ServerProcess gone;
-    TempDir goneDir;
-    ASSERT_TRUE(gone.start(goneDir.path()));
-    const std::string uri = gone.uri("shop");
-    gone.stop();
+    const std::string uri = "qorp://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/shop";
     connectParams bad(uri.c_str());
     bad.setMode(QV_OPEN_NORMAL);
     const connectParams p = params("shop");

@@ -88,7 +88,7 @@ public:
     {
         record r = {};
         r.id = id;
-        std::strncpy(r.name, name, sizeof(r.name));
+        std::memcpy(r.name, name, strnlen(name, sizeof(r.name)));
         r.value = value;
         rec() = r;
         keyRecord = r;

@@ -317,6 +317,25 @@ inline bool isExtendedRead(unsigned base)
     return (base >= 36 && base <= 39) || base == 72 || base == 73 || base == 74 || base == 95;
 }
 
+/// Monitor records (operation 94, the command in the key number): 88 bytes
+/// each, at most CONN_RECORD_MAX in a reply; the reply's key bytes 0-3 hold
+/// the record size.  A server started with the older form answers the list
+/// commands below 8 in 100-byte records.  Key numbers above 22 are refused
+/// with 41; the server has no private commands of its own.
+constexpr std::size_t CONN_RECORD_SIZE = 88;
+constexpr std::size_t CONN_RECORD_OLD_SIZE = 100;
+constexpr std::size_t CONN_RECORD_MAX = 727;
+constexpr std::size_t CONN_RECORD_NAME = 20;
+constexpr std::size_t CONN_RECORD_NAME_SIZE = 67;
+constexpr std::size_t CONN_RECORD_STATUS = 87;
+constexpr std::size_t CONN_OLD_NAME = 16;
+constexpr std::size_t CONN_KEY_AREA = 16;
+constexpr std::size_t CONN_KEY_DATABASE = 128;
+constexpr std::size_t CONN_KEY_CHANNEL = 65;
+constexpr int CONN_LAST_COMMAND = 22;
+static_assert(CONN_RECORD_NAME + CONN_RECORD_NAME_SIZE == CONN_RECORD_STATUS, "connection record layout");
+static_assert(CONN_RECORD_SIZE * CONN_RECORD_MAX == 63976, "connection record list size");
+
 }  // namespace layout
 }  // namespace db
 }  // namespace hvn

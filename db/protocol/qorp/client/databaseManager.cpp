@@ -121,8 +121,10 @@ void databaseManager::endBorrow()
         m_db->abortTrn();
     m_db->resetSnapshot();
     forgetClosedTables();
-    for (const table_ptr& t : m_tables)
+    for (const table_ptr& t : m_tables) {
+        t->setQuery(nullptr);
         t->unlock();
+    }
 }
 
 dbmanager_ptr newOpenDatabaseManager(const connectParams* param)

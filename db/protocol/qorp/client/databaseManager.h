@@ -56,8 +56,8 @@ public:
     bool isOpened() const override;
     short stat() const override;
     unsigned char* clientID() const override;
-    /// Aborts the transaction, ends the snapshot and unlocks the records of
-    /// the cached tables.
+    /// Aborts the transaction, ends the snapshot, and clears the filters and
+    /// unlocks the records of the cached tables.
     void endBorrow() override;
 };
 

@@ -328,8 +328,10 @@ char* database::getSqlStringForCreateTable(const char* tableName, char* buffer, 
     if (!buffer || !size)
         return buffer;
     buffer[0] = 0;
-    if (checkOpened())
+    if (const short st = checkOpened()) {
+        setStat(st);
         return buffer;
+    }
     const short index = tableName ? m_impl->store->tableNumByName(tableName) : -1;
     tabledef* def = index > 0 ? m_impl->store->tableDefs(index) : nullptr;
     if (!def || def->fieldCount == 0) {

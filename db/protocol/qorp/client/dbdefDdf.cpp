@@ -65,8 +65,9 @@ struct ddfHandles
 
 void setText(char* member, std::size_t width, const char* text)
 {
+    // A fixed-width field: the text is cut at width, the rest stays zero.
     std::memset(member, 0, width + 1);
-    std::strncpy(member, text, width);
+    std::memcpy(member, text, strnlen(text, width));
 }
 
 // Deletes every record that the key of the current key number finds.

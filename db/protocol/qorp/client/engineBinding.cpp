@@ -79,6 +79,14 @@ int loadEngines()
     return g_engineEntry.load() ? 1 : 0;
 }
 
+std::string libraryFileNames()
+{
+    std::string names;
+    for (const char* name : ENGINE_NAMES)
+        names += rtl::platform::libraryFileName(name) + ", ";
+    return names + rtl::platform::libraryFileName(CALL_LIBRARY_NAME);
+}
+
 bool engineLoaded()
 {
     return g_engineModule.load() != nullptr;

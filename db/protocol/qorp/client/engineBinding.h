@@ -7,6 +7,7 @@
 #include "db/protocol/qorp/sharedLayout.h"
 
 #include <mutex>
+#include <string>
 
 namespace hvn {
 namespace db {
@@ -30,6 +31,8 @@ BTRCALLID_PTR engineEntry();
 BTRCALLID_PTR callLibraryEntry();
 /// The call library's module, loaded when needed; NULL when it cannot be.
 void* callLibraryModule();
+/// The file names loadEngines tries, in its order, separated by ", ".
+std::string libraryFileNames();
 
 /// The engine slots through the registered getter.
 nsdatabase** engineSlots();

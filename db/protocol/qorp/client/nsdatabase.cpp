@@ -5,8 +5,10 @@
 #include "db/protocol/qorp/client/nsdatabaseImpl.h"
 #include "db/protocol/qorp/client/nstable.h"
 #include "db/protocol/qorp/statusCodes.h"
+#include "rtl/exception.h"
 #include "rtl/platform/debugTrace.h"
 #include "rtl/platform/paths.h"
+#include "rtl/platform/platform.h"
 
 #include <cstring>
 
@@ -32,7 +34,19 @@ nsdatabase::nsdatabase() : m_nsimpl(nullptr), m_btrcallid(nullptr), m_stat(0)
     if (!m_btrcallid)
         m_btrcallid = getQvrllaEntryPoint();
     if (!m_btrcallid)
-        nstable::throwError("Can't load C Interface library", ERROR_LOAD_CLIBRARY);
+    {
+        try
+        {
+            nstable::throwError("Can't load C Interface library", ERROR_LOAD_CLIBRARY);
+        }
+        catch (rtl::exception& e)
+        {
+            // What was tried and why it failed, for the one who installs.
+            e << rtl::errLibraries(binding::libraryFileNames())
+              << rtl::errLoadError(rtl::platform::lastLoadError());
+            throw;
+        }
+    }
 
     m_nsimpl = new nsdbimpl();
     if (loaded == 2 || binding::callLibraryEntry())

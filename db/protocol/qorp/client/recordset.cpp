@@ -373,13 +373,14 @@ fieldKeys::fieldKeys(const fielddefs& fds, const std::vector<short>& indexes, un
     }
 }
 
-void fieldKeys::values(const fieldsBase& row, value* out) const
+void fieldKeys::values(fieldsBase& row, value* out) const
 {
     for (std::size_t k = 0; k < m_keys.size(); ++k)
     {
-        out[k].f = row[m_keys[k].index];
-        out[k].null = out[k].f.isNull();
-        out[k].p = static_cast<const char*>(out[k].f.ptr());
+        const field f = row[m_keys[k].index];
+        out[k].null = f.isNull();
+        out[k].p = static_cast<const char*>(f.ptr());
+        out[k].row = &row;
     }
 }
 
@@ -416,7 +417,7 @@ int fieldKeys::compare(std::size_t k, const value& a, const value& b) const
     }
     if (key.func)
         return key.func(a.p, b.p, key.len);
-    return a.f.comp(b.f, static_cast<char>(m_flags));
+    return (*a.row)[key.index].comp((*b.row)[key.index], static_cast<char>(m_flags));
 }
 
 void recordsetImple::orderBy(const std::vector<std::pair<short, bool>>& keys)
@@ -431,6 +432,20 @@ void recordsetImple::orderBy(const std::vector<std::pair<short, bool>>& keys)
     std::vector<fieldKeys::value> values(n * nk);
     for (std::size_t i = 0; i < n; ++i)
         fk.values(*m_recordset[i], &values[i * nk]);
+    // A merge sort: it stays within the rows whatever the key bytes hold.
+    if (nk == 1)
+    {
+        // One key: the key values themselves are sorted, each naming its row.
+        const bool asc = keys[0].second;
+        std::stable_sort(values.begin(), values.end(),
+                         [&fk, asc](const fieldKeys::value& a, const fieldKeys::value& b) {
+                             const int c = fk.compare(0, a, b);
+                             return asc ? c < 0 : c > 0;
+                         });
+        for (std::size_t i = 0; i < n; ++i)
+            m_recordset[i] = values[i].row;
+        return;
+    }
     std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<std::uint32_t>(i);
@@ -443,7 +458,6 @@ void recordsetImple::orderBy(const std::vector<std::pair<short, bool>>& keys)
         }
         return false;
     };
-    // A merge sort: it stays within the rows whatever the key bytes hold.
     std::stable_sort(order.begin(), order.end(), before);
     std::vector<fieldsBase*> sorted(n);
     for (std::size_t i = 0; i < n; ++i)

@@ -8,7 +8,7 @@
 // hvn::rtl::exception with a message only.  One thread at a time.
 
 #include "db/protocol/qorp/client/fieldsBase.h"
-#include "db/protocol/qorp/client/recordsetAllocator.h"
+#include "db/protocol/qorp/client/multiRecordAlocator.h"
 
 #include <string>
 #include <vector>

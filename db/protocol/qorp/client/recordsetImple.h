@@ -59,14 +59,14 @@ class fieldKeys
 public:
     struct value
     {
-        field f;
         const char* p;
+        fieldsBase* row;
         bool null;
     };
     fieldKeys(const fielddefs& fds, const std::vector<short>& indexes, unsigned char flags);
     std::size_t size() const { return m_keys.size(); }
     /// The keys of a row, one value each, into out.
-    void values(const fieldsBase& row, value* out) const;
+    void values(fieldsBase& row, value* out) const;
     int compare(std::size_t k, const value& a, const value& b) const;
 
 private:
