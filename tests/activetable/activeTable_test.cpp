@@ -522,11 +522,14 @@ TEST_P(activeTableTest, LifetimesOutlastTheActiveTable)
     EXPECT_EQ(30, static_cast<int>(std::atoll(rs[2]["total"].c_str())));
     rec->release();
 
-    // a table the database already closed is not released again
+    // with table-pointer checking on, a table the database already closed
+    // is not released again
+    nsdatabase::setCheckTablePtr(true);
     activeTable* at = activeTable::create(db, "customers");
     database::destroy(db);
     db = nullptr;
     at->release();
+    nsdatabase::setCheckTablePtr(false);
 }
 
 TEST_P(activeTableTest, ReleasedTableRefusesEveryOperation)
