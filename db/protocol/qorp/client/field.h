@@ -114,6 +114,7 @@ private:
     friend struct logic;
     friend class groupFuncBase;
     friend struct fieldAccess;
+    friend class activeTable;
 
     // --- values (conversions by type)
     const char* getFVAstr() const;

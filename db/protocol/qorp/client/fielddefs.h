@@ -147,6 +147,7 @@ private:
     friend class recordsetQuery;
     friend class recordsetImple;
     friend struct recordsetQueryImple;
+    friend class activeTable;
 
     fielddefs();
     fielddefs(const fielddefs& r);

@@ -314,6 +314,9 @@ void recordsetImple::attachViews(std::uint64_t n, unsigned char* p, int recordLe
     else
     {
         const std::vector<std::vector<int>>* map = m_mra->m_joinRowMap;
+        // A row past its block limit throws; the views no row took go too.
+        try
+        {
         for (int i = 0; i < count; ++i)
         {
             unsigned char* data = p + static_cast<std::size_t>(i) * static_cast<std::size_t>(recordLen);
@@ -327,6 +330,12 @@ void recordsetImple::attachViews(std::uint64_t n, unsigned char* p, int recordLe
             }
             else if (j < rowCount())
                 row(j)->setRecordData(&views[i], data, 0, counter, false);
+        }
+        }
+        catch (...)
+        {
+            views[0].release();
+            throw;
         }
         m_joinRows += count;
     }
