@@ -674,7 +674,12 @@ TEST_F(Hardening, MemoryGoesBackWhenConnectionsClose)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
 #endif
 #endif
-    ASSERT_TRUE(start());
+    // The C library keeps the stacks of ended threads for reuse; they are no
+    // heap, so the server under test keeps none.
+    setenv("GLIBC_TUNABLES", "glibc.pthread.stack_cache_size=0", 1);
+    const bool started = start();
+    unsetenv("GLIBC_TUNABLES");
+    ASSERT_TRUE(started);
     ASSERT_EQ(0, createTable(RECLEN));
     {
         Table t(callEntry(), &admin);
@@ -697,16 +702,22 @@ TEST_F(Hardening, MemoryGoesBackWhenConnectionsClose)
         plain(id, OP_STOP);
         return ok;
     };
+    auto burst = [&] {
+        std::vector<std::thread> threads;
+        std::atomic<int> done{0};
+        for (int c = 0; c < 100; ++c)
+            threads.emplace_back([&, c] { done += readAll(static_cast<unsigned char>(c + 1)) ? 1 : 0; });
+        for (auto& t : threads)
+            t.join();
+        return done.load();
+    };
+    // A first burst sets up what the allocator keeps for good (its arenas
+    // at their size); what a second one leaves behind is what is lost.
     ASSERT_TRUE(readAll(200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(100, burst());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long before = rssKib(server.pid());
-    std::vector<std::thread> threads;
-    std::atomic<int> done{0};
-    for (int c = 0; c < 100; ++c)
-        threads.emplace_back([&, c] { done += readAll(static_cast<unsigned char>(c + 1)) ? 1 : 0; });
-    for (auto& t : threads)
-        t.join();
-    ASSERT_EQ(100, done.load());
+    ASSERT_EQ(100, burst());
     long after = 0;
     for (int i = 0; i < 50; ++i) {  // the connections' threads end just after their links
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
