@@ -121,7 +121,7 @@ inline BTRCALLID_PTR remoteEntry()
     return lib ? reinterpret_cast<BTRCALLID_PTR>(hvn::rtl::platform::findSymbol(lib, "BTRCALLID")) : nullptr;
 }
 
-/// A file specification: fixed records of `reclen` bytes, key 0 an
+/// A create request: fixed records of `reclen` bytes, key 0 an
 /// unsigned 4-byte integer at 0 (unique), in the 1024-byte block sent.
 inline std::vector<unsigned char> fileSpec(unsigned short reclen)
 {
